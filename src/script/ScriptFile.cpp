@@ -108,7 +108,7 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
         LogFileAdd(QStringLiteral("LoadFromStream"),
                    QStringLiteral("cells beyond column %1 not read").arg(kMaxReadColumns));
 
-    grid.ReplaceAll(std::move(rows), std::max(maxCols, CaptionScript::kFixedColumns));
+    grid.ReplaceAll(std::move(rows), maxCols); // at least 5 columns
 
     if (HasOlderLayout(grid)) {
         // Older scripts: Line, Justification, Bright, Speed, Caption, languages, maybe Timing.
@@ -126,8 +126,9 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
                 grid.SetCell(CaptionScript::ColTiming, r, grid.Cell(timingCol, r));
             grid.DeleteColumn(timingCol);
         }
-        if (grid.ColCount() < CaptionScript::kFixedColumns) grid.SetColCount(CaptionScript::kFixedColumns);
     }
+    // The fixed columns always exist once a script is loaded.
+    if (grid.ColCount() < CaptionScript::kFixedColumns) grid.SetColCount(CaptionScript::kFixedColumns);
     grid.SetFixedHeaders();
     return ok;
 }
