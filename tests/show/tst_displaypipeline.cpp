@@ -1,0 +1,165 @@
+#include "render/SignFonts.h"
+#include "script/CaptionScript.h"
+#include "show/DisplayPipeline.h"
+#include "support/Log.h"
+#include "support/Settings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+void SetLine(CaptionScript& s, int row, const QString& just, const QString& bright, const QString& speed,
+             const QString& caption, const QString& cue = QString()) {
+    s.SetCell(CaptionScript::ColLine, row, QString::number(row));
+    s.SetCell(CaptionScript::ColCue, row, cue);
+    s.SetCell(CaptionScript::ColJustification, row, just);
+    s.SetCell(CaptionScript::ColBright, row, bright);
+    s.SetCell(CaptionScript::ColSpeed, row, speed);
+    s.SetCell(CaptionScript::ColCaption, row, caption);
+}
+} // namespace
+
+class TestDisplayPipeline : public QObject {
+    Q_OBJECT
+    TSignFonts FFonts;
+    TSettings FSettings;
+
+    // The codes every message of the default font starts with: font 0 "16 dot Proportional".
+    QByteArray Head(char brightness, char justification, char speed) const {
+        const StageFont& f = FFonts.CurrentSignFont();
+        QByteArray h;
+        h += "\x0b" "B";
+        h += brightness;
+        h += "\x0b" "FA";
+        h += "\x0b" "G";
+        h += char(0x41 + f.Above);
+        h += "\x0b" "L";
+        h += char(0x40 + f.Height + f.Above);
+        h += '\x0b';
+        h += justification;
+        h += "\t\x0b" "R";
+        h += speed;
+        return h;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(FFonts.LoadSignFonts());
+        FFonts.SelectFont(0);
+    }
+
+    void brightnessAndSpeedCodes_data() {
+        QTest::addColumn<QString>("bright");
+        QTest::addColumn<int>("overall");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<char>("brightnessByte");
+        QTest::addColumn<char>("speedByte");
+        QTest::newRow("full") << "100" << 100 << "35" << 'A' << '^';
+        QTest::newRow("dark") << "0" << 100 << "64" << 'W' << 'A';
+        QTest::newRow("half") << "50" << 100 << "1" << 'L' << char(0x80);
+        QTest::newRow("half overall") << "100" << 50 << "0" << 'L' << '^';
+        QTest::newRow("speed above range") << "100" << 100 << "65" << 'A' << '^';
+        QTest::newRow("speed empty") << "100" << 100 << "" << 'A' << char(0x80);
+        QTest::newRow("speed text") << "100" << 100 << "fast" << 'A' << char(0x80);
+    }
+    void brightnessAndSpeedCodes() {
+        QFETCH(QString, bright);
+        QFETCH(int, overall);
+        QFETCH(QString, speed);
+        QFETCH(char, brightnessByte);
+        QFETCH(char, speedByte);
+        CaptionScript s;
+        SetLine(s, 1, "Left", bright, speed, "Hello");
+        FSettings.OverallBrightness = overall;
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        const TOutputMessageSet set = p.BuildMessageSet(1);
+        QVERIFY(set[0].startsWith(Head(brightnessByte, 'X', speedByte)));
+        QCOMPARE(p.CurrentBrightnessChar(), brightnessByte);
+        QCOMPARE(p.LastRollSpeedCode(), QByteArray("\x0bR") + speedByte);
+        FSettings.OverallBrightness = 100;
+    }
+
+    void aLeftLineOfFiveLetters() {
+        CaptionScript s;
+        SetLine(s, 1, "Left", "100", "35", "Hello");
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        QCOMPARE(p.BuildMessageSet(1)[0], Head('A', 'X', '^') + QByteArray("\x0bI0Hello \r"));
+    }
+
+    void everyLanguageGetsAMessage() {
+        CaptionScript s;
+        SetLine(s, 1, "Left", "100", "35", "Hello");
+        s.AddLanguageColumn("French");
+        s.SetCell(7, 1, QString::fromUtf8("Caf\u00e9"));
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        const TOutputMessageSet set = p.BuildMessageSet(1);
+        QCOMPARE(set[1], Head('A', 'X', '^') + QByteArray("\x0bI0" "Caf\xe9 \r"));
+        for (int i = 2; i < kLanguageCount; ++i)
+            QCOMPARE(set[size_t(i)], Head('A', 'X', '^') + QByteArray("\x0bI0Undefined language \r"));
+    }
+
+    void aClearLineIsALoneBel() {
+        CaptionScript s;
+        SetLine(s, 1, "Centre", "100", "35", "Whatever it says", "CLEAR");
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        for (const QByteArray& m : p.BuildMessageSet(1)) QCOMPARE(m, QByteArray("\x07"));
+    }
+
+    void anOpenItalicToggleStaysOpen() {
+        CaptionScript s;
+        SetLine(s, 1, "Left", "100", "35", QString("\x1f") + "slanted");
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        QCOMPARE(p.BuildMessageSet(1)[0], Head('A', 'X', '^') + QByteArray("\x0bI0\x0bI1slanted \r"));
+    }
+
+    void anUnknownJustificationEndsAfterTheSpeed() {
+        CaptionScript s;
+        SetLine(s, 1, "left", "100", "35", "Hello");
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        QCOMPARE(p.BuildMessageSet(1)[0], Head('A', 'C', '^'));
+    }
+
+    void centredAndRightPadding() {
+        CaptionScript s;
+        SetLine(s, 1, "Centre", "100", "35", "Hi");
+        SetLine(s, 2, "Right", "100", "35", "Hi");
+        SetLine(s, 3, "Centre", "100", "35", QString(80, QLatin1Char('W')));
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        const QString font = FFonts.CurrentFontName();
+        const int w = FFonts.GetStringWidth("Hi", font);
+        const int gap = FFonts.GetFontGap(font);
+        const int step = FFonts.GetStringWidth(" ", font) + gap;
+        // Centre: n spaces, then fine DEL bytes.
+        const int room = (352 - w) / 2;
+        const int n = room / step;
+        const int fine = (room - FFonts.GetStringWidth(QByteArray(n, ' '), font) + gap) / 2;
+        QCOMPARE(p.BuildMessageSet(1)[0],
+                 Head('A', 'Y', '^') + QByteArray(n, ' ') + QByteArray(fine, '\x7f') + "\x0bI0Hi \r");
+        const int roomR = 351 - w;
+        const int nR = roomR / step;
+        const int fineR = (roomR + gap - FFonts.GetStringWidth(QByteArray(nR, ' '), font)) /
+                          (FFonts.GetStringWidth("\x7f", font) + gap);
+        QCOMPARE(p.BuildMessageSet(2)[0],
+                 Head('A', 'Z', '^') + QByteArray(nR, ' ') + QByteArray(fineR, '\x7f') + "\x0bI0Hi \r");
+        // Wider than the sign: no padding at all.
+        QCOMPARE(p.BuildMessageSet(3)[0], Head('A', 'Y', '^') + "\x0bI0" + QByteArray(80, 'W') + " \r");
+    }
+
+    void aDamagedBrightCellStillSendsTheLine() {
+        QTemporaryDir dir;
+        TLog log(dir.path());
+        log.LogFileInitialise();
+        InstallLog(&log);
+        CaptionScript s;
+        SetLine(s, 1, "Left", "bright", "35", "Hello");
+        TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        QCOMPARE(p.BuildMessageSet(1)[0], Head('A', 'X', '^') + QByteArray("\x0bI0Hello \r"));
+        InstallLog(nullptr);
+        QFile f(log.LogPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Bright \"bright\" in line 1 is not a whole number; 100 used"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDisplayPipeline)
+#include "tst_displaypipeline.moc"
