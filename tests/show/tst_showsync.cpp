@@ -1,0 +1,92 @@
+#include "show/ShowSync.h"
+
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+class TestShowSync : public QObject {
+    Q_OBJECT
+private slots:
+    void parsing_data() {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<int>("row"); // -1: ignored
+        QTest::newRow("plain") << QByteArray("CUE=5\r") << 5;
+        QTest::newRow("no terminator") << QByteArray("CUE=5") << 5;
+        QTest::newRow("row 0") << QByteArray("CUE=0\r") << 0;
+        QTest::newRow("trailing letter") << QByteArray("CUE=5x\r") << -1;
+        QTest::newRow("negative") << QByteArray("CUE=-1\r") << -1;
+        QTest::newRow("row count") << QByteArray("CUE=10\r") << -1;
+        QTest::newRow("last line wins") << QByteArray("CUE=4\r\nCUE=7\n") << 7;
+        QTest::newRow("later bad line wins") << QByteArray("CUE=4\rCUE=x\r") << -1;
+        QTest::newRow("anywhere in the line") << QByteArray("SYNC CUE=3\r") << 3;
+        QTest::newRow("first equals sign") << QByteArray("A=1 CUE=3\r") << -1;
+        QTest::newRow("other text") << QByteArray("HELLO\r") << -1;
+        QTest::newRow("empty value") << QByteArray("CUE=\r") << -1;
+    }
+    void parsing() {
+        QFETCH(QByteArray, datagram);
+        QFETCH(int, row);
+        const std::optional<int> got = ShowSync::ParseSyncDatagram(datagram, 10);
+        QCOMPARE(got.value_or(-1), row);
+    }
+
+    void onlyWiredAndWirelessAdaptersThatAreUp() {
+        TShowSyncMaster master;
+        master.OpenBroadcastUDPPorts({{"ETHERNET", true, QHostAddress("127.0.0.1"), QHostAddress("255.0.0.0")},
+                                      {"WIRELESS", false, QHostAddress("127.0.0.1"), QHostAddress("255.255.255.0")},
+                                      {"OTHER", true, QHostAddress("127.0.0.1"), QHostAddress("255.255.255.0")}},
+                                     0);
+        QCOMPARE(master.Destinations(), QList<QHostAddress>({QHostAddress("127.255.255.255")}));
+        QCOMPARE(ShowSync::SubnetBroadcast(QHostAddress("192.168.1.10"), QHostAddress("255.255.255.0")),
+                 QHostAddress("192.168.1.255"));
+        QVERIFY(master.CloseBroadcastPorts());
+        QVERIFY(master.Destinations().isEmpty());
+    }
+
+    // Runs inside a private network namespace (see CMakeLists): a veth pair stands for the
+    // show network, and the master's subnet broadcast reaches the backup's socket.
+    void aBackupFollowsTheMasterOverTheSubnetBroadcast() {
+        if (QProcess::execute("ip", {"link", "add", "lv0", "type", "veth", "peer", "name", "lv1"}) != 0)
+            QSKIP("cannot make a veth pair here");
+        QCOMPARE(QProcess::execute("ip", {"addr", "add", "10.77.0.1/24", "dev", "lv0"}), 0);
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lv0", "up"}), 0);
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lv1", "up"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                for (const ShowSync::TSyncAdapter& a : ShowSync::SystemAdapters())
+                    if (a.Address == QHostAddress("10.77.0.1") && a.Up) return true;
+                return false;
+            }(),
+            5000);
+
+        TShowSyncBackup backup;
+        backup.SetRowCount(20);
+        QVERIFY(backup.OpenSyncPort());
+        QSignalSpy cues(&backup, &TShowSyncBackup::cueReceived);
+
+        TShowSyncMaster master;
+        master.OpenBroadcastUDPPorts();
+        QVERIFY(master.Destinations().contains(QHostAddress("10.77.0.255")));
+        // Also capture the exact bytes on the wire.
+        QUdpSocket capture;
+        QVERIFY(capture.bind(QHostAddress::AnyIPv4, ShowSync::kSyncPort,
+                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        master.BroadcastCue(13);
+        QTRY_COMPARE(cues.size(), 1);
+        QCOMPARE(cues.at(0).at(0).toInt(), 13);
+        QTRY_VERIFY(capture.hasPendingDatagrams());
+        const QNetworkDatagram d = capture.receiveDatagram();
+        QCOMPARE(d.data(), QByteArray("CUE=13\r"));
+        QCOMPARE(d.destinationAddress(), QHostAddress("10.77.0.255"));
+
+        backup.CloseSyncPort();
+        master.BroadcastCue(14);
+        QTest::qWait(200);
+        QCOMPARE(cues.size(), 1); // a backup that stopped listening does not follow
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShowSync)
+#include "tst_showsync.moc"
