@@ -127,6 +127,8 @@ void TSignMimic::DoRollStep() {
 }
 
 int TSignMimic::ShowTimerRollUp() {
+    if (FClosing)
+        return -1;
     const qint64 deadline = FClock.NowMs() + kCatchUpLimitMs;
     try {
         for (;;) {
