@@ -6,8 +6,9 @@
 // loader finds the glyphs by those markers. The sign fonts draw "^" as a music note.
 //
 // Usage: QT_QPA_PLATFORM=offscreen signfontgen OUTPUT_FOLDER
-// Needs the Debian packages fonts-liberation (Liberation Sans, SIL Open Font License 1.1) and
-// fonts-dejavu-core (DejaVu Sans, Bitstream Vera licence with DejaVu changes in the public domain).
+// Needs the Debian packages fonts-liberation (Liberation Sans 1.07, GNU GPL v2 with the font
+// exception) and fonts-dejavu-core (DejaVu Sans, Bitstream Vera licence with DejaVu changes in
+// the public domain).
 
 #include "render/SignFontTable.h"
 #include "support/Cp1252.h"
