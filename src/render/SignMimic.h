@@ -94,7 +94,6 @@ private:
     int FRollInterval = 1;
     qint64 FNextRollTime = 0;
     int FRollStep = 1;
-    int FRollCountdown = 8;
     int FLastRollInterval = 35;
     int FSavedGap = 0;
     int FSavedExtraGap = 0;

@@ -36,8 +36,9 @@ private slots:
     void initTestCase() { QVERIFY(FFonts.LoadSignFonts()); }
 
     void sevenFontsInTheirFixedOrder() {
-        const QStringList names{"16 dot Proportional", "12 dot Proportional", "16 dot Arial", "16 dot Arial Black",
-                                "20 dot Arial",        "32 dot Arial",        "16 dot large Arial font"};
+        const QStringList names{"16 dot Proportional",    "12 dot Proportional", "16 dot Arial",
+                                "16 dot Arial Black",     "20 dot Arial",        "32 dot Arial",
+                                "16 dot large Arial font"};
         QCOMPARE(FFonts.FontNames(), names);
         const int heights[] = {16, 12, 16, 16, 20, 32, 20};
         for (int f = 0; f < kSignFontCount; ++f) {
@@ -139,7 +140,8 @@ private slots:
     void widthsAddGlyphsAndGaps() {
         const CustomFont& f = FFonts.Font(4);
         const QByteArray text("Hi \x7F!");
-        const int expected = f.ChWidth['H'] + f.ChWidth['i'] + f.ChWidth[' '] + f.ChWidth[127] + f.ChWidth['!'] + 4;
+        const int expected =
+            f.ChWidth['H'] + f.ChWidth['i'] + f.ChWidth[' '] + f.ChWidth[127] + f.ChWidth['!'] + 4;
         QCOMPARE(FFonts.GetStringWidth(text, f.Name), expected);
         // DEL keeps its normal width here (the drawing routine gives it none).
         QCOMPARE(FFonts.GetStringWidth(QByteArray(1, '\x7F'), f.Name), f.ChWidth[127]);

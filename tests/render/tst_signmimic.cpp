@@ -25,8 +25,7 @@ QImage Band(const TSignFonts& fonts, const QByteArray& text, int width, int heig
 bool IsBlack(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (IsLitPixel(image, x, y))
-                return false;
+            if (IsLitPixel(image, x, y)) return false;
     return true;
 }
 
@@ -59,8 +58,8 @@ private slots:
         TManualClock clock;
         TSignMimic mimic(FFonts, clock);
         std::map<int, TSignPreviewLine> lines{{1, {true, "CO: note", "Left"}},
-                                               {2, {true, "START AUTO", "Left"}},
-                                               {3, {false, "Line three", "Left"}}};
+                                              {2, {true, "START AUTO", "Left"}},
+                                              {3, {false, "Line three", "Left"}}};
         mimic.RenderSign(3, [&](int row) { return lines.at(row); });
         QCOMPARE(mimic.SignImage(), Band(FFonts, "Line three", 352, 64, 0, 48));
     }
@@ -95,7 +94,9 @@ private slots:
                     wide = QByteArray(k, 'W') + char(c) + QByteArray(rest / 2, '\t');
             }
         QCOMPARE(FFonts.GetStringWidth(wide, f), 360);
-        mimic.RenderSign(1, [&](int) { return TSignPreviewLine{false, QString::fromLatin1(wide), "Centre"}; });
+        mimic.RenderSign(1, [&](int) {
+            return TSignPreviewLine{false, QString::fromLatin1(wide), "Centre"};
+        });
         QCOMPARE(mimic.SignImage(), Band(FFonts, wide, 352, 64, -4, 48));
         const int w = FFonts.GetStringWidth("Right", f);
         mimic.RenderSign(1, [&](int) { return TSignPreviewLine{false, "Right", "Right"}; });
@@ -154,7 +155,8 @@ private slots:
         TSignMimic mimic(FFonts, clock);
         mimic.DisplayCOMString(QuickText(FFonts, "Hello"));
         clock.Advance(500);
-        mimic.DisplayCOMString("\x0B" "FA\tno line\x0BRA");
+        mimic.DisplayCOMString("\x0B"
+                               "FA\tno line\x0BRA");
         QCOMPARE(mimic.RollInterval(), 38);
         QCOMPARE(mimic.NextRollTime(), 0);
         QCOMPARE(mimic.ScrollInHeight(), 24);
@@ -187,8 +189,10 @@ private slots:
             QCOMPARE(mimic.NextRollTime(), 5000 + 38 * step);
             // The rows rolled in so far sit at the bottom of the sign.
             for (int r = 0; r < step; ++r)
-                QCOMPARE(QByteArray(reinterpret_cast<const char*>(mimic.SignImage().constScanLine(64 - step + r)), 352),
-                         QByteArray(reinterpret_cast<const char*>(band.constScanLine(r)), 352));
+                QCOMPARE(
+                    QByteArray(reinterpret_cast<const char*>(mimic.SignImage().constScanLine(64 - step + r)),
+                               352),
+                    QByteArray(reinterpret_cast<const char*>(band.constScanLine(r)), 352));
         }
         QVERIFY(mimic.ScrollInImage().isNull());
         QImage expected = NewSignCanvas(352, 64);
@@ -319,8 +323,8 @@ private slots:
         };
         const auto centred = litColumns(0);
         QVERIFY(qAbs((centred.first + centred.second) / 2 - 176) <= 4); // centred
-        QVERIFY(litColumns(24).first <= 2);                              // left
-        QVERIFY(litColumns(48).second >= 340);                           // right
+        QVERIFY(litColumns(24).first <= 2);                             // left
+        QVERIFY(litColumns(48).second >= 340);                          // right
         WriteSequencePicture(sign);
     }
 
