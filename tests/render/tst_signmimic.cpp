@@ -3,12 +3,14 @@
 // mimic after a short message sequence to build/tests/render/mimic_sequence.png for a look.
 
 #include "outputs/MessageQueue.h"
+#include "render/ScriptSignView.h"
 #include "render/ShowTimer.h"
 #include "render/SignBitmap.h"
 #include "render/SignCodes.h"
 #include "render/SignFonts.h"
 #include "render/SignMimic.h"
 #include "render/SignPicture.h"
+#include "script/CaptionScript.h"
 
 #include <QTest>
 
@@ -62,6 +64,28 @@ private slots:
                                               {3, {false, "Line three", "Left"}}};
         mimic.RenderSign(3, [&](int row) { return lines.at(row); });
         QCOMPARE(mimic.SignImage(), Band(FFonts, "Line three", 352, 64, 0, 48));
+    }
+
+    void previewOfARealScript() {
+        CaptionScript script;
+        script.SetCell(CaptionScript::ColCaption, 1, "First");
+        script.SetCell(CaptionScript::ColJustification, 1, "Left");
+        script.AddARow();
+        script.SetCell(CaptionScript::ColCaption, 2, "Second");
+        script.SetCell(CaptionScript::ColJustification, 2, "Centre");
+        script.AddCommentMarker(2);                  // row 2 comment, "Second" on row 3
+        script.AddMarkerToCaptions(3, "START AUTO"); // "Second" on row 4
+        QVERIFY(script.IsComment(2));
+        QVERIFY(script.IsAutoStart(3));
+        TManualClock clock;
+        TSignMimic mimic(FFonts, clock);
+        mimic.RenderSign(4, ScriptPreviewSource(script));
+        const QString f = FFonts.CurrentFontName();
+        QImage expected = NewSignCanvas(352, 64);
+        PutStringToCanvas(FFonts, "Second", f, (352 - FFonts.GetStringWidth("Second", f)) / 2, 48, expected);
+        PutStringToCanvas(FFonts, "First", f, 0, 24, expected);
+        QCOMPARE(mimic.SignImage(), expected);
+        QCOMPARE(GetWidestCaption(FFonts, script, f), QByteArray("START AUTO"));
     }
 
     void previewFillsTheSignUpward() {
