@@ -84,6 +84,7 @@ void TSignMimic::RenderSign(int row, const TSignPreviewSource& lines) {
         --row;
         if (pitch <= 0) break; // a pitch of nothing would never fill the sign
     }
+    if (FChanged) FChanged();
 }
 
 void TSignMimic::RollUpMimic() {
@@ -116,7 +117,8 @@ void TSignMimic::DoRollStep() {
                         FScrollBytes.constData() + qsizetype(FScrollTop + r) * kSignWidth, kSignWidth);
         FScrollTop += rows;
         FScrollRows -= rows;
-        if (FChanged) FChanged(FSignImage);
+        if (FRolled) FRolled(FSignImage);
+        if (FChanged) FChanged();
     }
     if (FScrollRows <= 0) ClearScrollIn();
 }
@@ -197,6 +199,7 @@ void TSignMimic::DisplayCOMString(const QByteArray& comString) {
         case SignCodes::FF:
             ClearScrollIn();
             FSignImage.fill(kSignBlack);
+            if (FChanged) FChanged();
             line.clear();
             break;
         case SignCodes::CR: {

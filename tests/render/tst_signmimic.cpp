@@ -396,19 +396,29 @@ private slots:
         QVERIFY(!timer.IsActive());
     }
 
-    void imageChangedHook() {
+    void imageHooks() {
         TManualClock clock;
         TSignMimic mimic(FFonts, clock);
         int copies = 0;
-        mimic.SetSignImageChanged([&](const QImage& image) {
+        int repaints = 0;
+        mimic.SetRolledHook([&](const QImage& image) {
             ++copies;
             QCOMPARE(image.size(), QSize(352, 64));
         });
-        mimic.RollUpMimic();
+        mimic.SetSignImageChanged([&] { ++repaints; });
+        mimic.RollUpMimic(); // nothing waiting: nothing moves
         QCOMPARE(copies, 0);
+        QCOMPARE(repaints, 0);
         mimic.DisplayCOMString("\r");
         mimic.RollUpMimic();
         QCOMPARE(copies, 1);
+        QCOMPARE(repaints, 1);
+        mimic.DisplayCOMString("\x0C"); // blanking repaints, it does not roll
+        QCOMPARE(copies, 1);
+        QCOMPARE(repaints, 2);
+        mimic.RenderSign(1, [](int) { return TSignPreviewLine{false, "Preview", "Left"}; });
+        QCOMPARE(copies, 1);
+        QCOMPARE(repaints, 3);
     }
 
 private:
