@@ -3,6 +3,7 @@
 
 #include "render/SignBitmap.h"
 #include "render/SignFonts.h"
+#include "render/SignPicture.h"
 
 #include <QTest>
 
@@ -226,6 +227,20 @@ private slots:
             QCOMPARE(FFonts.CurrentFontName(), FFonts.Font(f).Name);
         }
         FFonts.SelectFont(0);
+    }
+
+    // Every font with a sample line, written to build/tests/render/sign_fonts_sheet.png for a
+    // look at the glyphs.
+    void writesFontSheet() {
+        QImage sheet = NewSignCanvas(720, 7 * 36);
+        for (int f = 0; f < kSignFontCount; ++f) {
+            const QString name = FFonts.Font(f).Name;
+            PutStringToCanvas(FFonts,
+                              name.toLatin1() + ": Ag^ \x1Fitalic\x1F \xC0\xE9\xFC\x80\xA3 0123456789", name,
+                              2, f * 36 + 2, sheet);
+        }
+        QVERIFY(sheet.scaled(sheet.width() * 2, sheet.height() * 2)
+                    .save(QStringLiteral(LUMIVANTA_BINARY_DIR "/tests/render/sign_fonts_sheet.png")));
     }
 };
 
