@@ -12,17 +12,26 @@ TRemoteFrameAssembler::TResult TRemoteFrameAssembler::Feed(QByteArrayView bytes)
             const qsizetype stx = bytes.indexOf(kStx, i);
             if (stx < 0)
                 break;
-            i = stx;
+            FPending.append(kStx);
+            i = stx + 1;
         }
-        const qsizetype eot = bytes.indexOf(kEot, i);
-        if (eot < 0) {
-            FPending.append(bytes.sliced(i));
+        // Inside a frame: it ends at the next EOT; an STX before that starts the frame afresh
+        // (the sender gave up on the unfinished one).
+        qsizetype j = i;
+        while (j < n && bytes[j] != kEot && bytes[j] != kStx)
+            ++j;
+        FPending.append(bytes.sliced(i, j - i));
+        if (j == n)
             break;
+        if (bytes[j] == kStx) {
+            FPending.clear();
+            i = j;
+            continue;
         }
-        FPending.append(bytes.sliced(i, eot + 1 - i));
+        FPending.append(kEot);
         r.Frames.append(FPending);
         FPending.clear();
-        i = eot + 1;
+        i = j + 1;
     }
     if (FPending.size() > kMaxPending) {
         r.Overflow = true;

@@ -74,6 +74,7 @@ void TRemoteControlServer::RemoteSocketDataAvailable(QTcpSocket* client) {
         const QByteArray bytes = c->read(Remote::kMaxPending);
         if (bytes.isEmpty())
             return;
+        FBytesReceived += bytes.size();
         const Remote::TRemoteFrameAssembler::TResult r = FClients[c].Feed(bytes);
         for (const QByteArray& frame : r.Frames) {
             if (!c || !FClients.contains(c))
@@ -81,6 +82,7 @@ void TRemoteControlServer::RemoteSocketDataAvailable(QTcpSocket* client) {
             if (!Remote::IsValidFrame(frame))
                 continue;
             if (!FTarget.IsShowMode()) {
+                ++FFramesDropped;
                 LogFileAdd(QStringLiteral("Remote frame dropped in edit mode"));
                 continue;
             }

@@ -37,6 +37,9 @@ public:
     bool IsListening() const { return FServer.isListening(); }
     quint16 LocalPort() const { return FServer.serverPort(); }
     int ClientCount() const { return int(FClients.size()); }
+    // Diagnostics: bytes read from all clients, and frames dropped because of edit mode.
+    qint64 BytesReceived() const { return FBytesReceived; }
+    qint64 FramesDroppedInEditMode() const { return FFramesDropped; }
 
     // Acts on one valid frame (acknowledgement is the caller's).
     void HandleFrame(QByteArrayView frame);
@@ -54,4 +57,6 @@ private:
     quint16 FListenPort;
     QTcpServer FServer;  // RemoteSocket
     QHash<QTcpSocket*, Remote::TRemoteFrameAssembler> FClients;
+    qint64 FBytesReceived = 0;
+    qint64 FFramesDropped = 0;
 };

@@ -34,8 +34,8 @@ private slots:
         QTest::newRow("no EOT: kept pending") << QList<QByteArray>{"\x02LINE5"} << QList<QByteArray>{} << 6;
         QTest::newRow("EOT inside: the frame ends there, the rest has no STX")
             << QList<QByteArray>{"\x02TEXTa\x04" "b\x04"} << QList<QByteArray>{Frame("TEXTa")} << 0;
-        QTest::newRow("second STX inside a frame belongs to it")
-            << QList<QByteArray>{"\x02LI\x02LINE5\x04"} << QList<QByteArray>{Frame("LI\x02LINE5")} << 0;
+        QTest::newRow("an STX inside an unfinished frame starts it afresh")
+            << QList<QByteArray>{"\x02LI", "\x02LINE5\x04"} << QList<QByteArray>{line5} << 0;
         QTest::newRow("empty frame") << QList<QByteArray>{"\x02\x04"} << QList<QByteArray>{"\x02\x04"} << 0;
     }
     void Reassembly() {
