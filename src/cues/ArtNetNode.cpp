@@ -18,7 +18,9 @@ TArtNetNode::TArtNetNode(TDmxControl& dmx, QHostAddress listenAddress, quint16 l
 bool TArtNetNode::Open() {
     if (IsOpen())
         return true;
-    if (!FSocket.bind(FListenAddress, FListenPort)) {
+    // Shared binding: other Art-Net programs on this computer that share the port (visualisers,
+    // desk software) can listen beside us; a program holding the port exclusively still fails us.
+    if (!FSocket.bind(FListenAddress, FListenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         LogFileAdd(QStringLiteral("ArtNetWSocket open failed"), FSocket.errorString());
         emit MessageRaised(kOpenFailedMessage);
         return false;
