@@ -30,7 +30,7 @@ void TDmxControl::LoadFromSettings(const TSettings& s) {
     FSelector = (s.DmxSelectorItemIndex >= 0 && s.DmxSelectorItemIndex <= 2) ? s.DmxSelectorItemIndex
                                                                              : int(SelectorDmx512);
     FUseListPosition = s.DmxUseListPosition;
-    emit SelectorChanged();
+    emit SettingsChanged();
 }
 
 void TDmxControl::StoreToSettings(TSettings& s) const {
@@ -59,7 +59,7 @@ void TDmxControl::DMXSelectorClick(int item) {
     FSelector = item;
     if (item == SelectorDmx512 && FComPortName != QLatin1String(kPlaceholderPort))
         OpenComm();
-    emit SelectorChanged();
+    emit SettingsChanged();
 }
 
 void TDmxControl::COMComboBoxChange(const QString& portName) {

@@ -92,7 +92,8 @@ signals:
     void ActivityChanged();
     void ReadoutsChanged();
     void ChannelsChanged();
-    void SelectorChanged();
+    // The selector or the settings as a whole changed (the dialog refreshes its controls).
+    void SettingsChanged();
     // A message the operator must see (the COM port one).
     void MessageRaised(const QString& text);
 
