@@ -86,8 +86,7 @@ TStats Stats(std::vector<qint64> ns) {
 }
 
 // Sends with Send, then runs the event loop until the target has been called.
-template <typename Fn>
-TStats Measure(TTimingTarget& target, int n, Fn send) {
+template <typename Fn> TStats Measure(TTimingTarget& target, int n, Fn send) {
     std::vector<qint64> samples;
     samples.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -122,15 +121,14 @@ int RunSender(quint16 port, int seconds) {
                 s.writeDatagram(ArtDmx(quint8(u), quint16(1 + frame / 44)), QHostAddress::LocalHost, port);
             ++frame;
         }
-        if (frame >= frames)
-            QCoreApplication::quit();
+        if (frame >= frames) QCoreApplication::quit();
     });
     tick.setTimerType(Qt::PreciseTimer);
     tick.start(5);
     return QCoreApplication::exec();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -157,35 +155,37 @@ int main(int argc, char** argv) {
     const TStats a = Measure(target, kSamples, [&](int i) {
         udp.writeDatagram(ArtDmx(0, quint16(1 + i % 60000)), QHostAddress::LocalHost, artnet.LocalPort());
     });
-    std::printf("  ArtDmx cue change -> ShowCueByNumber   median %7.1f  p99 %7.1f  max %8.1f\n", a.Median, a.P99, a.Max);
+    std::printf("  ArtDmx cue change -> ShowCueByNumber   median %7.1f  p99 %7.1f  max %8.1f\n", a.Median,
+                a.P99, a.Max);
 
     const TStats o = Measure(target, kSamples, [&](int i) {
         udp.writeDatagram(OscLine(i + 1), QHostAddress::LocalHost, osc.LocalPort());
     });
-    std::printf("  OSC /line         -> ShowCueByNumber   median %7.1f  p99 %7.1f  max %8.1f\n", o.Median, o.P99, o.Max);
+    std::printf("  OSC /line         -> ShowCueByNumber   median %7.1f  p99 %7.1f  max %8.1f\n", o.Median,
+                o.P99, o.Max);
 
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, remote.LocalPort());
-    if (!client.waitForConnected(5000))
-        return 1;
+    if (!client.waitForConnected(5000)) return 1;
     const TStats r = Measure(target, kSamples, [&](int i) {
         client.write(i % 2 ? "\x02LINE1\x04" : "\x02LINE2\x04");
         client.flush();
-        client.readAll();  // ACKs
+        client.readAll(); // ACKs
     });
-    std::printf("  remote LINE       -> GridRightArrowPress median %7.1f  p99 %7.1f  max %8.1f\n", r.Median, r.P99,
-                r.Max);
+    std::printf("  remote LINE       -> GridRightArrowPress median %7.1f  p99 %7.1f  max %8.1f\n", r.Median,
+                r.P99, r.Max);
 
     // CPU under 16 universes x 44 fps, universe 0 ours.
     qint64 datagrams = 0;
     QObject::connect(&dmx, &TDmxControl::ActivityChanged, [&] { ++datagrams; });
     const qint64 callsBefore = target.Calls;
     QProcess sender;
-    QObject::connect(&sender, &QProcess::finished, &app, [&] { QTimer::singleShot(200, &app, &QCoreApplication::quit); });
-    sender.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--send"), QString::number(artnet.LocalPort()), QString::number(cpuSeconds)});
-    if (!sender.waitForStarted(5000))
-        return 1;
+    QObject::connect(&sender, &QProcess::finished, &app,
+                     [&] { QTimer::singleShot(200, &app, &QCoreApplication::quit); });
+    sender.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--send"), QString::number(artnet.LocalPort()), QString::number(cpuSeconds)});
+    if (!sender.waitForStarted(5000)) return 1;
     const double cpu0 = CpuSeconds();
     const qint64 wall0 = gClock.nsecsElapsed();
     app.exec();
@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
     std::printf("Art-Net load: 16 universes x 44 fps for %d s, universe 0 ours\n", cpuSeconds);
     std::printf("  datagrams handled %lld (expected %d), ShowCueByNumber calls %lld\n", (long long)datagrams,
                 16 * 44 * cpuSeconds, (long long)(target.Calls - callsBefore));
-    std::printf("  listener CPU %.3f s over %.2f s wall = %.2f %% of one core\n", cpu, wall, 100.0 * cpu / wall);
+    std::printf("  listener CPU %.3f s over %.2f s wall = %.2f %% of one core\n", cpu, wall,
+                100.0 * cpu / wall);
     return 0;
 }

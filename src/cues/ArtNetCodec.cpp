@@ -30,12 +30,11 @@ void PutIp(QByteArray& out, int offset, quint32 ip) {
     out[offset + 3] = char(ip & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 TPacket ParsePacket(QByteArrayView d) {
     TPacket p;
-    if (d.size() < 8 || std::memcmp(d.data(), kId, 8) != 0)
-        return p;
+    if (d.size() < 8 || std::memcmp(d.data(), kId, 8) != 0) return p;
     if (d.size() < kHeaderSize) {
         p.Kind = TPacketKind::TooShort;
         return p;
@@ -118,16 +117,14 @@ QByteArray BuildPollReply(const TPollReplyFields& f) {
 std::array<quint8, 6> MacFromText(const QString& text) {
     std::array<quint8, 6> mac{};
     for (int i = 0; i < 6; ++i) {
-        const int pos = i * 3;  // 1-based positions 1, 4, 7, ... are 0-based 0, 3, 6, ...
-        if (pos + 2 > text.size())
-            return std::array<quint8, 6>{};
+        const int pos = i * 3; // 1-based positions 1, 4, 7, ... are 0-based 0, 3, 6, ...
+        if (pos + 2 > text.size()) return std::array<quint8, 6>{};
         bool ok = false;
         const uint v = text.mid(pos, 2).toUInt(&ok, 16);
-        if (!ok)
-            return std::array<quint8, 6>{};
+        if (!ok) return std::array<quint8, 6>{};
         mac[size_t(i)] = quint8(v);
     }
     return mac;
 }
 
-}  // namespace ArtNet
+} // namespace ArtNet

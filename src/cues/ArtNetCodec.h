@@ -18,19 +18,19 @@ constexpr quint16 kOpPollReply = 0x2100;
 constexpr quint16 kOpDmx = 0x5000;
 // One datagram is read into a buffer of this size; anything beyond is cut off.
 constexpr int kMaxDatagram = 1024;
-constexpr int kHeaderSize = 14;     // ID (8), OpCode (2), and the smallest packet we look at
-constexpr int kDmxDataOffset = 18;  // ArtDmx: the first DMX channel
+constexpr int kHeaderSize = 14;    // ID (8), OpCode (2), and the smallest packet we look at
+constexpr int kDmxDataOffset = 18; // ArtDmx: the first DMX channel
 constexpr int kChannels = 512;
 constexpr int kPollReplySize = 214;
 
 using TChannels = std::array<quint8, kChannels>;
 
 enum class TPacketKind {
-    NotArtNet,  // no "Art-Net\0" ID
-    TooShort,   // shorter than 14 bytes
-    Poll,       // OpPoll
-    Dmx,        // OpDmx
-    OtherOp     // any other OpCode
+    NotArtNet, // no "Art-Net\0" ID
+    TooShort,  // shorter than 14 bytes
+    Poll,      // OpPoll
+    Dmx,       // OpDmx
+    OtherOp    // any other OpCode
 };
 
 struct TPacket {
@@ -53,7 +53,7 @@ TChannels DmxChannels(QByteArrayView datagram);
 
 // One local adapter as the poll reply needs it.
 struct TAdapter {
-    quint32 Address = 0;  // IPv4, host order (192.168.1.7 = 0xC0A80107)
+    quint32 Address = 0; // IPv4, host order (192.168.1.7 = 0xC0A80107)
     quint32 Netmask = 0;
     std::array<quint8, 6> Mac{};
 };
@@ -69,10 +69,10 @@ TAdapterChoice ChooseAdapter(const QList<TAdapter>& adapters, quint32 poller);
 
 struct TPollReplyFields {
     TAdapterChoice Adapter;
-    quint16 PortAddress = 0;  // NetSwitch (high byte) and SubSwitch (low byte)
-    quint8 Universe = 0;      // SwIn[0]
-    quint32 BindIp = 0;       // the host's first IPv4 address
-    quint32 Counter = 0;      // replies sent before this one; the last four digits go out
+    quint16 PortAddress = 0; // NetSwitch (high byte) and SubSwitch (low byte)
+    quint8 Universe = 0;     // SwIn[0]
+    quint32 BindIp = 0;      // the host's first IPv4 address
+    quint32 Counter = 0;     // replies sent before this one; the last four digits go out
 };
 
 // The 214-byte ArtPollReply.
@@ -83,4 +83,4 @@ QByteArray BuildPollReply(const TPollReplyFields& fields);
 // 1, 4, 7, 10, 13 and 16. Anything unreadable gives zero bytes.
 std::array<quint8, 6> MacFromText(const QString& text);
 
-}  // namespace ArtNet
+} // namespace ArtNet

@@ -16,8 +16,7 @@ TArtNetNode::TArtNetNode(TDmxControl& dmx, QHostAddress listenAddress, quint16 l
 }
 
 bool TArtNetNode::Open() {
-    if (IsOpen())
-        return true;
+    if (IsOpen()) return true;
     // Shared binding: other Art-Net programs on this computer that share the port (visualisers,
     // desk software) can listen beside us; a program holding the port exclusively still fails us.
     if (!FSocket.bind(FListenAddress, FListenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
@@ -43,8 +42,7 @@ QList<ArtNet::TAdapter> TArtNetNode::SystemAdapters() {
             continue;
         const auto mac = ArtNet::MacFromText(i.hardwareAddress());
         for (const QNetworkAddressEntry& e : i.addressEntries()) {
-            if (e.ip().protocol() != QAbstractSocket::IPv4Protocol)
-                continue;
+            if (e.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
             list.append({e.ip().toIPv4Address(), e.netmask().toIPv4Address(), mac});
         }
     }
@@ -55,16 +53,14 @@ quint32 TArtNetNode::SystemBindIp() {
     // The host's first IPv4 address; the loopback address only when it has no other.
     const auto addresses = QNetworkInterface::allAddresses();
     for (const QHostAddress& a : addresses)
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            return a.toIPv4Address();
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toIPv4Address();
     return QHostAddress(QHostAddress::LocalHost).toIPv4Address();
 }
 
 void TArtNetNode::ArtNetWSocketDataAvailable() {
     while (FSocket.hasPendingDatagrams()) {
         const QNetworkDatagram d = FSocket.receiveDatagram(ArtNet::kMaxDatagram);
-        if (!d.isValid())
-            return;  // a failed read drops the event
+        if (!d.isValid()) return; // a failed read drops the event
         const QByteArray data = d.data();
         const quint32 sender = d.senderAddress().toIPv4Address();
         GuardedCall([&] { HandleDatagram(data, sender); });
@@ -72,8 +68,7 @@ void TArtNetNode::ArtNetWSocketDataAvailable() {
 }
 
 void TArtNetNode::HandleDatagram(QByteArrayView datagram, quint32 sender) {
-    if (datagram.size() > ArtNet::kMaxDatagram)
-        datagram = datagram.first(ArtNet::kMaxDatagram);
+    if (datagram.size() > ArtNet::kMaxDatagram) datagram = datagram.first(ArtNet::kMaxDatagram);
     FDmx.NoteActivity();
     const ArtNet::TPacket p = ArtNet::ParsePacket(datagram);
     switch (p.Kind) {
@@ -81,8 +76,7 @@ void TArtNetNode::HandleDatagram(QByteArrayView datagram, quint32 sender) {
         ArtPollReply(sender);
         return;
     case ArtNet::TPacketKind::Dmx:
-        if (p.PortAddress != FDmx.PortAddress())
-            return;
+        if (p.PortAddress != FDmx.PortAddress()) return;
         FDmx.HandleDmxFrame(TDmxControl::TSource::ArtNet, ArtNet::DmxChannels(datagram));
         return;
     default:
@@ -99,7 +93,6 @@ void TArtNetNode::ArtPollReply(quint32 sourceAddress) {
     f.Counter = FPollReplyCounter;
     const QByteArray reply = ArtNet::BuildPollReply(f);
     const qint64 sent = FReplySocket.writeDatagram(reply, FReplyAddress, FReplyPort);
-    if (sent != reply.size())
-        LogFileAdd(QStringLiteral("ArtPollReply not sent"), FReplySocket.errorString());
+    if (sent != reply.size()) LogFileAdd(QStringLiteral("ArtPollReply not sent"), FReplySocket.errorString());
     ++FPollReplyCounter;
 }

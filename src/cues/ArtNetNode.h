@@ -60,8 +60,8 @@ private:
     quint16 FListenPort;
     QHostAddress FReplyAddress;
     quint16 FReplyPort;
-    QUdpSocket FSocket;          // ArtNetWSocket
-    QUdpSocket FReplySocket;     // ArtnetSocketSend
+    QUdpSocket FSocket;      // ArtNetWSocket
+    QUdpSocket FReplySocket; // ArtnetSocketSend
     quint32 FPollReplyCounter = 0;
     TAdapterSource FAdapters;
     TBindIpSource FBindIp;

@@ -16,8 +16,18 @@
 //   remote "CLEAR"                  -> ClearDisplayClick()
 //   remote "LOAD" (regular file)    -> LoadScriptFile(path)
 //
-// The engine in turn tells the cue inputs about mode changes through TCueInputs
-// (EnterShowMode / EnterEditMode), which opens and closes the remote-control server.
+// The session owns one TCueInputs (cues/CueInputs.h) and wires it:
+//   - start-up, after the settings are read: Dmx().LoadFromSettings(settings), then Start()
+//     (Art-Net listener, then OSC listener);
+//   - entering show mode: EnterShowMode() (remote-control server listens); entering edit mode:
+//     EnterEditMode() (it stops listening; connected clients stay, their frames are dropped
+//     without ACK until show mode returns);
+//   - exit: Dmx().StoreToSettings(settings) before the settings are written;
+//   - MessageRaised(text) -> ShowNonBlockingMessage(mainWindow, text) (support/ui/ShowMessageBox.h);
+//   - "Show DMX Control" shows the TDMXSetup dialog (cues/ui/DMXForm.h) built over Dmx().
+// The engine keeps the "last DMX cue" (reset to -1 on entering show mode) and the 100 ms repeat
+// guard; the cue inputs call ShowCueByNumber for every ArtDmx or DMX frame of the selected input,
+// so a cue repeated in every frame must be ignored there.
 
 #include <QString>
 #include <Qt>

@@ -20,7 +20,9 @@ TDmxControl::TDmxControl(TCueTarget& target, QObject* parent) : QObject(parent),
             [this](QSerialPort::SerialPortError e) { GuardedCall([&] { CommErrorOccurred(e); }); });
 }
 
-TDmxControl::~TDmxControl() { CloseComm(); }
+TDmxControl::~TDmxControl() {
+    CloseComm();
+}
 
 void TDmxControl::LoadFromSettings(const TSettings& s) {
     SetUniverse(s.DmxUniverse);
@@ -41,24 +43,38 @@ void TDmxControl::StoreToSettings(TSettings& s) const {
     s.DmxUseListPosition = FUseListPosition;
 }
 
-void TDmxControl::SetUniverse(int v) { FUniverse = qBound(0, v, 15); }
-void TDmxControl::SetSubnet(int v) { FSubnet = qBound(0, v, 15); }
-void TDmxControl::SetNet(int v) { FNet = qBound(0, v, 127); }
-void TDmxControl::SetCueChannel(int v) { FCueChannel = qBound(1, v, 512); }
-void TDmxControl::SetActChannel(int v) { FActChannel = qBound(1, v, 512); }
-void TDmxControl::SetSceneChannel(int v) { FSceneChannel = qBound(1, v, 512); }
-void TDmxControl::SetUseListPosition(bool v) { FUseListPosition = v; }
+void TDmxControl::SetUniverse(int v) {
+    FUniverse = qBound(0, v, 15);
+}
+void TDmxControl::SetSubnet(int v) {
+    FSubnet = qBound(0, v, 15);
+}
+void TDmxControl::SetNet(int v) {
+    FNet = qBound(0, v, 127);
+}
+void TDmxControl::SetCueChannel(int v) {
+    FCueChannel = qBound(1, v, 512);
+}
+void TDmxControl::SetActChannel(int v) {
+    FActChannel = qBound(1, v, 512);
+}
+void TDmxControl::SetSceneChannel(int v) {
+    FSceneChannel = qBound(1, v, 512);
+}
+void TDmxControl::SetUseListPosition(bool v) {
+    FUseListPosition = v;
+}
 
-bool TDmxControl::IsComOpen() const { return FComm.isOpen(); }
+bool TDmxControl::IsComOpen() const {
+    return FComm.isOpen();
+}
 
 void TDmxControl::DMXSelectorClick(int item) {
     LogFileAdd(QStringLiteral("DMXSelectorClick"), QString::number(item));
     CloseComm();
-    if (item < 0 || item > 2)
-        return;
+    if (item < 0 || item > 2) return;
     FSelector = item;
-    if (item == SelectorDmx512 && FComPortName != QLatin1String(kPlaceholderPort))
-        OpenComm();
+    if (item == SelectorDmx512 && FComPortName != QLatin1String(kPlaceholderPort)) OpenComm();
     emit SettingsChanged();
 }
 
@@ -67,8 +83,7 @@ void TDmxControl::COMComboBoxChange(const QString& portName) {
     const bool wasOpen = FComm.isOpen();
     CloseComm();
     FComPortName = portName;
-    if (wasOpen)
-        OpenComm();
+    if (wasOpen) OpenComm();
 }
 
 void TDmxControl::OpenComm() {
@@ -81,7 +96,8 @@ void TDmxControl::OpenComm() {
     FComm.setStopBits(QSerialPort::OneStop);
     FComm.setFlowControl(QSerialPort::NoFlowControl);
     if (!FComm.open(QIODevice::ReadWrite)) {
-        LogFileAdd(QStringLiteral("DMXComm open failed"), FComPortName + QStringLiteral(": ") + FComm.errorString());
+        LogFileAdd(QStringLiteral("DMXComm open failed"),
+                   FComPortName + QStringLiteral(": ") + FComm.errorString());
         FComm.close();
         emit MessageRaised(kComPortMessage);
         return;
@@ -94,15 +110,13 @@ void TDmxControl::OpenComm() {
 }
 
 void TDmxControl::CloseComm() {
-    if (FComm.isOpen())
-        FComm.close();
+    if (FComm.isOpen()) FComm.close();
 }
 
 void TDmxControl::CommReadyRead() {
     const QByteArray bytes = FComm.readAll();
     const QList<UsbDmx::TDmxFrame> frames = FDecoder.Feed(bytes);
-    if (frames.isEmpty())
-        return;
+    if (frames.isEmpty()) return;
     NoteActivity();
     // Frames are handled in order, like datagrams: cue navigation ignores a repeated cue.
     for (const UsbDmx::TDmxFrame& f : frames)
@@ -130,8 +144,7 @@ void TDmxControl::NoteActivity() {
 
 void TDmxControl::HandleDmxFrame(TSource source, const ArtNet::TChannels& channels) {
     FChannels = channels;
-    if (FChannelViewVisible)
-        emit ChannelsChanged();
+    if (FChannelViewVisible) emit ChannelsChanged();
     const TDmxCueValues v = DmxCueValues(channels, FCueChannel, FActChannel, FSceneChannel);
     FAct = v.Act;
     FScene = v.Scene;
@@ -140,6 +153,5 @@ void TDmxControl::HandleDmxFrame(TSource source, const ArtNet::TChannels& channe
     emit ReadoutsChanged();
     const bool selected = (source == TSource::ArtNet && FSelector == SelectorArtNet) ||
                           (source == TSource::DmxSerial && FSelector == SelectorDmx512);
-    if (selected && FTarget.IsShowMode())
-        FTarget.ShowCueByNumber(v.Act, v.Scene, v.Cue, FUseListPosition);
+    if (selected && FTarget.IsShowMode()) FTarget.ShowCueByNumber(v.Act, v.Scene, v.Cue, FUseListPosition);
 }

@@ -20,9 +20,9 @@ enum class TKind { None, Line, Cue, Key };
 
 struct TMessage {
     TKind Kind = TKind::None;
-    int Cue = 0;        // Line: the big-endian 32-bit integer of bytes 12..15, as a signed value
-    QString Name;       // Cue: bytes 12.. (at most 255), spaces and control characters trimmed
-    quint8 VirtualKey = 0;  // Key: byte 15
+    int Cue = 0;           // Line: the big-endian 32-bit integer of bytes 12..15, as a signed value
+    QString Name;          // Cue: bytes 12.. (at most 255), spaces and control characters trimmed
+    quint8 VirtualKey = 0; // Key: byte 15
 };
 
 // Tries "/line", "/cue", "/key" in that order. "/line" and "/key" need at least 16 bytes;
@@ -38,4 +38,4 @@ struct TKeyPress {
 // Qt::Key_unknown for codes without a key.
 TKeyPress KeyFromVirtualKey(quint8 vk);
 
-}  // namespace Osc
+} // namespace Osc

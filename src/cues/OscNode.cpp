@@ -10,7 +10,8 @@ TOscNode::TOscNode(TCueTarget& target, const TDmxControl& dmx, QHostAddress list
                    QObject* parent)
     : QObject(parent), FTarget(target), FDmx(dmx), FListenAddress(std::move(listenAddress)),
       FListenPort(listenPort) {
-    connect(&FSocket, &QUdpSocket::readyRead, this, [this] { GuardedCall([this] { OSCSocketDataAvailable(); }); });
+    connect(&FSocket, &QUdpSocket::readyRead, this,
+            [this] { GuardedCall([this] { OSCSocketDataAvailable(); }); });
 }
 
 bool TOscNode::Open() {
@@ -27,8 +28,7 @@ bool TOscNode::Open() {
 void TOscNode::OSCSocketDataAvailable() {
     while (FSocket.hasPendingDatagrams()) {
         const QNetworkDatagram d = FSocket.receiveDatagram(Osc::kMaxDatagram);
-        if (!d.isValid())
-            return;
+        if (!d.isValid()) return;
         const QByteArray data = d.data();
         GuardedCall([&] { HandleDatagram(data); });
     }
@@ -39,14 +39,12 @@ void TOscNode::HandleDatagram(QByteArrayView datagram) {
     switch (m.Kind) {
     case Osc::TKind::Line:
         LogFileAdd(QStringLiteral("OSC /line"), QString::number(m.Cue));
-        if (FTarget.IsShowMode())
-            FTarget.ShowCueByNumber(0, 0, m.Cue, FDmx.UseListPosition());
+        if (FTarget.IsShowMode()) FTarget.ShowCueByNumber(0, 0, m.Cue, FDmx.UseListPosition());
         return;
     case Osc::TKind::Cue: {
         LogFileAdd(QStringLiteral("OSC /cue"), m.Name);
         // An empty name would match the first line without a cue; it names no cue.
-        if (m.Name.isEmpty())
-            return;
+        if (m.Name.isEmpty()) return;
         const int rows = FTarget.RowCount();
         for (int row = 1; row < rows; ++row) {
             if (FTarget.CueCell(row) == m.Name) {
@@ -60,8 +58,7 @@ void TOscNode::HandleDatagram(QByteArrayView datagram) {
     case Osc::TKind::Key: {
         LogFileAdd(QStringLiteral("OSC /key"), QString::number(m.VirtualKey));
         const Osc::TKeyPress k = Osc::KeyFromVirtualKey(m.VirtualKey);
-        if (k.Key != Qt::Key_unknown)
-            FTarget.MainWindowKeyPress(k.Key, k.Modifiers);
+        if (k.Key != Qt::Key_unknown) FTarget.MainWindowKeyPress(k.Key, k.Modifiers);
         return;
     }
     case Osc::TKind::None:

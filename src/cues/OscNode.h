@@ -41,5 +41,5 @@ private:
     const TDmxControl& FDmx;
     QHostAddress FListenAddress;
     quint16 FListenPort;
-    QUdpSocket FSocket;  // OSCSocket
+    QUdpSocket FSocket; // OSCSocket
 };

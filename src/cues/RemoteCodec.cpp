@@ -10,8 +10,7 @@ TRemoteFrameAssembler::TResult TRemoteFrameAssembler::Feed(QByteArrayView bytes)
         if (FPending.isEmpty()) {
             // Waiting for an STX: everything before it is dropped.
             const qsizetype stx = bytes.indexOf(kStx, i);
-            if (stx < 0)
-                break;
+            if (stx < 0) break;
             FPending.append(kStx);
             i = stx + 1;
         }
@@ -21,8 +20,7 @@ TRemoteFrameAssembler::TResult TRemoteFrameAssembler::Feed(QByteArrayView bytes)
         while (j < n && bytes[j] != kEot && bytes[j] != kStx)
             ++j;
         FPending.append(bytes.sliced(i, j - i));
-        if (j == n)
-            break;
+        if (j == n) break;
         if (bytes[j] == kStx) {
             FPending.clear();
             i = j;
@@ -46,9 +44,8 @@ bool IsValidFrame(QByteArrayView f) {
 
 TCommand ParseFrame(QByteArrayView f) {
     TCommand c;
-    if (!IsValidFrame(f))
-        return c;
-    const QByteArrayView body = f.sliced(1, f.size() - 2);  // between STX and EOT
+    if (!IsValidFrame(f)) return c;
+    const QByteArrayView body = f.sliced(1, f.size() - 2); // between STX and EOT
     if (body.size() > 4)
         c.Argument = body.sliced(4).first(qMin<qsizetype>(body.size() - 4, kMaxArgument)).toByteArray();
     if (body.startsWith("LINE"))
@@ -62,4 +59,4 @@ TCommand ParseFrame(QByteArrayView f) {
     return c;
 }
 
-}  // namespace Remote
+} // namespace Remote

@@ -24,15 +24,15 @@ constexpr qsizetype kMaxArgument = 254;
 class TRemoteFrameAssembler {
 public:
     struct TResult {
-        QList<QByteArray> Frames;  // complete frames, STX and EOT included, in arrival order
-        bool Overflow = false;     // the unfinished frame is over kMaxPending: cut the client off
+        QList<QByteArray> Frames; // complete frames, STX and EOT included, in arrival order
+        bool Overflow = false;    // the unfinished frame is over kMaxPending: cut the client off
     };
 
     TResult Feed(QByteArrayView bytes);
     qsizetype PendingSize() const { return FPending.size(); }
 
 private:
-    QByteArray FPending;  // from an STX on, no EOT yet; empty while waiting for an STX
+    QByteArray FPending; // from an STX on, no EOT yet; empty while waiting for an STX
 };
 
 enum class TCommandKind { Line, Text, Clear, Load, Unknown };
@@ -50,4 +50,4 @@ bool IsValidFrame(QByteArrayView frame);
 // by whether it starts at the second byte, case-sensitive; any other word is Unknown.
 TCommand ParseFrame(QByteArrayView frame);
 
-}  // namespace Remote
+} // namespace Remote

@@ -21,8 +21,7 @@ TRemoteControlServer::~TRemoteControlServer() {
 }
 
 bool TRemoteControlServer::Open() {
-    if (FServer.isListening())
-        return true;
+    if (FServer.isListening()) return true;
     if (!FServer.listen(FListenAddress, FListenPort)) {
         LogFileAdd(QStringLiteral("RemoteSocket open failed"), FServer.errorString());
         return false;
@@ -32,8 +31,7 @@ bool TRemoteControlServer::Open() {
 }
 
 void TRemoteControlServer::Close() {
-    if (FServer.isListening())
-        LogFileAdd(QStringLiteral("RemoteSocket closed"));
+    if (FServer.isListening()) LogFileAdd(QStringLiteral("RemoteSocket closed"));
     FServer.close();
 }
 
@@ -45,14 +43,14 @@ void TRemoteControlServer::DisconnectClients() {
         c->deleteLater();
     }
     FClients.clear();
-    if (!clients.isEmpty())
-        emit ClientCountChanged();
+    if (!clients.isEmpty()) emit ClientCountChanged();
 }
 
 void TRemoteControlServer::RemoteSocketClientConnect() {
     while (QTcpSocket* c = FServer.nextPendingConnection()) {
         FClients.insert(c, Remote::TRemoteFrameAssembler());
-        connect(c, &QTcpSocket::readyRead, this, [this, c] { GuardedCall([&] { RemoteSocketDataAvailable(c); }); });
+        connect(c, &QTcpSocket::readyRead, this,
+                [this, c] { GuardedCall([&] { RemoteSocketDataAvailable(c); }); });
         connect(c, &QTcpSocket::disconnected, this, [this, c] { ClientGone(c); });
         LogFileAdd(QStringLiteral("RemoteSocketClientConnect"), c->peerAddress().toString());
     }
@@ -72,15 +70,13 @@ void TRemoteControlServer::RemoteSocketDataAvailable(QTcpSocket* client) {
     // Read in pieces so that one client cannot make us hold more than about two pieces.
     while (c && FClients.contains(c) && c->bytesAvailable() > 0) {
         const QByteArray bytes = c->read(Remote::kMaxPending);
-        if (bytes.isEmpty())
-            return;
+        if (bytes.isEmpty()) return;
         FBytesReceived += bytes.size();
         const Remote::TRemoteFrameAssembler::TResult r = FClients[c].Feed(bytes);
         for (const QByteArray& frame : r.Frames) {
             if (!c || !FClients.contains(c))
-                return;  // the client went away while an earlier frame was handled
-            if (!Remote::IsValidFrame(frame))
-                continue;
+                return; // the client went away while an earlier frame was handled
+            if (!Remote::IsValidFrame(frame)) continue;
             if (!FTarget.IsShowMode()) {
                 ++FFramesDropped;
                 LogFileAdd(QStringLiteral("Remote frame dropped in edit mode"));
@@ -90,7 +86,8 @@ void TRemoteControlServer::RemoteSocketDataAvailable(QTcpSocket* client) {
             GuardedCall([&] { HandleFrame(frame); });
         }
         if (r.Overflow && c) {
-            LogFileAdd(QStringLiteral("RemoteSocket frame too long, client cut off"), c->peerAddress().toString());
+            LogFileAdd(QStringLiteral("RemoteSocket frame too long, client cut off"),
+                       c->peerAddress().toString());
             c->disconnect(this);
             FClients.remove(c);
             c->abort();
@@ -108,8 +105,7 @@ void TRemoteControlServer::HandleFrame(QByteArrayView frame) {
     case Remote::TCommandKind::Line: {
         LogFileAdd(QStringLiteral("Remote LINE"), argument);
         // An empty argument would pick the first continuation line; it names no line.
-        if (argument.isEmpty())
-            return;
+        if (argument.isEmpty()) return;
         const int rows = FTarget.RowCount();
         for (int row = 1; row < rows; ++row) {
             if (FTarget.LineCell(row) == argument) {
@@ -132,8 +128,7 @@ void TRemoteControlServer::HandleFrame(QByteArrayView frame) {
         LogFileAdd(QStringLiteral("Remote LOAD"), argument);
         // Only an existing regular file: a device, pipe or folder would block or fail the loader.
         const QFileInfo fi(argument);
-        if (argument.isEmpty() || !fi.exists() || !fi.isFile())
-            return;
+        if (argument.isEmpty() || !fi.exists() || !fi.isFile()) return;
         FTarget.LoadScriptFile(argument);
         return;
     }

@@ -55,7 +55,7 @@ private:
     TCueTarget& FTarget;
     QHostAddress FListenAddress;
     quint16 FListenPort;
-    QTcpServer FServer;  // RemoteSocket
+    QTcpServer FServer; // RemoteSocket
     QHash<QTcpSocket*, Remote::TRemoteFrameAssembler> FClients;
     qint64 FBytesReceived = 0;
     qint64 FFramesDropped = 0;

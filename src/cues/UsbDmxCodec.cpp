@@ -24,8 +24,7 @@ void TUsbDmxDecoder::Scan(QList<TDmxFrame>& out) {
         }
         FSkipped += start - pos;
         pos = start;
-        if (FBuffer.size() - pos < 4)
-            break;  // header incomplete
+        if (FBuffer.size() - pos < 4) break; // header incomplete
         const int length = at(pos + 2) | (at(pos + 3) << 8);
         if (length > kMaxData) {
             // Not a real header: skip this start byte and look again.
@@ -34,8 +33,7 @@ void TUsbDmxDecoder::Scan(QList<TDmxFrame>& out) {
             continue;
         }
         const qsizetype total = 4 + length + 1;
-        if (FBuffer.size() - pos < total)
-            break;  // body incomplete
+        if (FBuffer.size() - pos < total) break; // body incomplete
         if (at(pos + total - 1) != kEnd) {
             ++FSkipped;
             ++pos;
@@ -77,4 +75,4 @@ QByteArray EncodeReceivedDmx(QByteArrayView channels, quint8 status, quint8 star
     return EncodeMessage(kLabelReceivedDmx, body);
 }
 
-}  // namespace UsbDmx
+} // namespace UsbDmx

@@ -21,14 +21,14 @@ namespace UsbDmx {
 constexpr quint8 kStart = 0x7E;
 constexpr quint8 kEnd = 0xE7;
 constexpr quint8 kLabelReceivedDmx = 5;
-constexpr int kMaxData = 600;  // the interfaces' largest message body
+constexpr int kMaxData = 600; // the interfaces' largest message body
 constexpr int kChannels = 512;
 
 using TChannels = std::array<quint8, kChannels>;
 
 struct TDmxFrame {
-    TChannels Channels{};  // channels the frame did not carry are 0
-    int Count = 0;         // how many channels it carried
+    TChannels Channels{}; // channels the frame did not carry are 0
+    int Count = 0;        // how many channels it carried
 };
 
 class TUsbDmxDecoder {
@@ -51,4 +51,4 @@ QByteArray EncodeMessage(quint8 label, QByteArrayView data);
 // A received-DMX message: status, start code, channels.
 QByteArray EncodeReceivedDmx(QByteArrayView channels, quint8 status = 0, quint8 startCode = 0);
 
-}  // namespace UsbDmx
+} // namespace UsbDmx

@@ -14,13 +14,17 @@ public:
         QString Cue;
     };
     bool ShowMode = true;
-    QList<TRow> Rows;  // script lines 1..n (row 0, the title row, is implied)
+    QList<TRow> Rows; // script lines 1..n (row 0, the title row, is implied)
     QStringList Calls;
     int SelectedRow = 1;
 
     bool IsShowMode() const override { return ShowMode; }
     void ShowCueByNumber(int act, int scene, int cue, bool useRowNumber) override {
-        Calls << QStringLiteral("ShowCueByNumber %1 %2 %3 %4").arg(act).arg(scene).arg(cue).arg(useRowNumber ? "row" : "cue");
+        Calls << QStringLiteral("ShowCueByNumber %1 %2 %3 %4")
+                     .arg(act)
+                     .arg(scene)
+                     .arg(cue)
+                     .arg(useRowNumber ? "row" : "cue");
     }
     int RowCount() const override { return int(Rows.size()) + 1; }
     QString LineCell(int row) const override { return Rows.at(row - 1).Line; }
@@ -31,7 +35,8 @@ public:
     }
     void GridRightArrowPress() override { Calls << QStringLiteral("GridRightArrowPress"); }
     void MainWindowKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers) override {
-        Calls << QStringLiteral("MainWindowKeyPress %1").arg(QKeySequence(QKeyCombination(modifiers, key)).toString());
+        Calls << QStringLiteral("MainWindowKeyPress %1")
+                     .arg(QKeySequence(QKeyCombination(modifiers, key)).toString());
     }
     void QuickTextSend(const QString& text) override { Calls << QStringLiteral("QuickTextSend ") + text; }
     void ClearDisplayClick() override { Calls << QStringLiteral("ClearDisplayClick"); }

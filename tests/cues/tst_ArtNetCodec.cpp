@@ -7,27 +7,33 @@ using namespace ArtNet;
 
 namespace {
 
-QByteArray Hex(const char* h) { return QByteArray::fromHex(h); }
-QByteArray Spaces(int n) { return QByteArray(n, ' '); }
-QByteArray Zeros(int n) { return QByteArray(n, '\0'); }
+QByteArray Hex(const char* h) {
+    return QByteArray::fromHex(h);
+}
+QByteArray Spaces(int n) {
+    return QByteArray(n, ' ');
+}
+QByteArray Zeros(int n) {
+    return QByteArray(n, '\0');
+}
 
 // An ArtDmx as a desk sends it, field by field.
 QByteArray ArtDmx(quint8 subUni, quint8 net, const QByteArray& data) {
     QByteArray p;
-    p += QByteArray("Art-Net\0", 8);                 // 0  ID
-    p += Hex("0050");                                // 8  OpCode 0x5000 (OpDmx), little-endian
-    p += Hex("000e");                                // 10 ProtVer 14, big-endian
-    p += Hex("01");                                  // 12 Sequence
-    p += Hex("00");                                  // 13 Physical
-    p += char(subUni);                               // 14 SubUni
-    p += char(net);                                  // 15 Net
-    p += char(data.size() >> 8);                     // 16 LengthHi
-    p += char(data.size() & 0xFF);                   // 17 Length
-    p += data;                                       // 18 data
+    p += QByteArray("Art-Net\0", 8); // 0  ID
+    p += Hex("0050");                // 8  OpCode 0x5000 (OpDmx), little-endian
+    p += Hex("000e");                // 10 ProtVer 14, big-endian
+    p += Hex("01");                  // 12 Sequence
+    p += Hex("00");                  // 13 Physical
+    p += char(subUni);               // 14 SubUni
+    p += char(net);                  // 15 Net
+    p += char(data.size() >> 8);     // 16 LengthHi
+    p += char(data.size() & 0xFF);   // 17 Length
+    p += data;                       // 18 data
     return p;
 }
 
-}  // namespace
+} // namespace
 
 class TestArtNetCodec : public QObject {
     Q_OBJECT
@@ -46,6 +52,7 @@ private slots:
         f.BindIp = 0x0A000005;
         f.Counter = 0;
 
+        // clang-format off
         QByteArray e;
         e += QByteArray("Art-Net\0", 8);             // 0   ID
         e += Hex("0021");                            // 8   OpCode 0x2100 (OpPollReply), little-endian
@@ -80,6 +87,7 @@ private slots:
         e += Hex("01");                              // 211 BindIndex
         e += Hex("2c");                              // 212 Status2
         e += Hex("00");                              // 213 Filler
+        // clang-format on
         QCOMPARE(e.size(), 214);
         QCOMPARE(BuildPollReply(f).toHex(' '), e.toHex(' '));
     }
@@ -120,8 +128,10 @@ private slots:
     }
 
     void MacText() {
-        QVERIFY(MacFromText("00-1A-2B-3C-4D-5E") == (std::array<quint8, 6>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
-        QVERIFY(MacFromText("aa:bb:cc:dd:ee:ff") == (std::array<quint8, 6>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
+        QVERIFY(MacFromText("00-1A-2B-3C-4D-5E") ==
+                (std::array<quint8, 6>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+        QVERIFY(MacFromText("aa:bb:cc:dd:ee:ff") ==
+                (std::array<quint8, 6>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
         QVERIFY(MacFromText("") == (std::array<quint8, 6>{}));
         QVERIFY(MacFromText("zz-1A-2B-3C-4D-5E") == (std::array<quint8, 6>{}));
     }
@@ -131,22 +141,51 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("portAddress");
         // ArtPoll: ID, OpCode 0x2000, ProtVer 14, TalkToMe, Priority.
-        QTest::newRow("poll") << QByteArray("Art-Net\0" "\x00\x20" "\x00\x0e" "\x00\x00", 14)
+        QTest::newRow("poll") << QByteArray("Art-Net\0"
+                                            "\x00\x20"
+                                            "\x00\x0e"
+                                            "\x00\x00",
+                                            14)
                               << int(TPacketKind::Poll) << 0;
-        QTest::newRow("dmx net 1 subuni 0x23") << ArtDmx(0x23, 0x01, Zeros(2)) << int(TPacketKind::Dmx) << 0x0123;
-        QTest::newRow("13 bytes") << QByteArray("Art-Net\0" "\x00\x50" "\x00\x0e" "\x00", 13)
+        QTest::newRow("dmx net 1 subuni 0x23")
+            << ArtDmx(0x23, 0x01, Zeros(2)) << int(TPacketKind::Dmx) << 0x0123;
+        QTest::newRow("13 bytes") << QByteArray("Art-Net\0"
+                                                "\x00\x50"
+                                                "\x00\x0e"
+                                                "\x00",
+                                                13)
                                   << int(TPacketKind::TooShort) << 0;
-        QTest::newRow("wrong id") << QByteArray("Art-Nex\0" "\x00\x50" "\x00\x0e" "\x00\x00", 14)
+        QTest::newRow("wrong id") << QByteArray("Art-Nex\0"
+                                                "\x00\x50"
+                                                "\x00\x0e"
+                                                "\x00\x00",
+                                                14)
                                   << int(TPacketKind::NotArtNet) << 0;
-        QTest::newRow("no nul after id") << QByteArray("Art-NetX" "\x00\x50" "\x00\x0e" "\x00\x00", 14)
+        QTest::newRow("no nul after id") << QByteArray("Art-NetX"
+                                                       "\x00\x50"
+                                                       "\x00\x0e"
+                                                       "\x00\x00",
+                                                       14)
                                          << int(TPacketKind::NotArtNet) << 0;
-        QTest::newRow("OpPollReply is not ours") << QByteArray("Art-Net\0" "\x00\x21" "\x00\x0e" "\x00\x00", 14)
-                                                  << int(TPacketKind::OtherOp) << 0;
-        QTest::newRow("OpCode big-endian by mistake") << QByteArray("Art-Net\0" "\x50\x00" "\x00\x0e" "\x00\x00", 14)
+        QTest::newRow("OpPollReply is not ours") << QByteArray("Art-Net\0"
+                                                               "\x00\x21"
+                                                               "\x00\x0e"
+                                                               "\x00\x00",
+                                                               14)
+                                                 << int(TPacketKind::OtherOp) << 0;
+        QTest::newRow("OpCode big-endian by mistake") << QByteArray("Art-Net\0"
+                                                                    "\x50\x00"
+                                                                    "\x00\x0e"
+                                                                    "\x00\x00",
+                                                                    14)
                                                       << int(TPacketKind::OtherOp) << 0;
         QTest::newRow("empty") << QByteArray() << int(TPacketKind::NotArtNet) << 0;
         // A 14-byte OpDmx: SubUni and Net lie beyond it and read as 0.
-        QTest::newRow("dmx 14 bytes") << QByteArray("Art-Net\0" "\x00\x50" "\x00\x0e" "\x00\x00", 14)
+        QTest::newRow("dmx 14 bytes") << QByteArray("Art-Net\0"
+                                                    "\x00\x50"
+                                                    "\x00\x0e"
+                                                    "\x00\x00",
+                                                    14)
                                       << int(TPacketKind::Dmx) << 0;
     }
     void ParsePackets() {

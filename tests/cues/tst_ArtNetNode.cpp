@@ -24,11 +24,12 @@ class TestArtNetNode : public QObject {
     QUdpSocket FReplyCatcher; // where poll replies go in this test
 
     void Send(const QByteArray& datagram) {
-        QCOMPARE(FDesk.writeDatagram(datagram, QHostAddress::LocalHost, FNode->LocalPort()), qint64(datagram.size()));
+        QCOMPARE(FDesk.writeDatagram(datagram, QHostAddress::LocalHost, FNode->LocalPort()),
+                 qint64(datagram.size()));
     }
     // UDP on loopback keeps order: once the marker's effect is seen, everything sent before it has
     // been handled.
-    void SendMarkerAndWait(int cueChannel = 1) {  // act and scene channels are 1 too
+    void SendMarkerAndWait(int cueChannel = 1) { // act and scene channels are 1 too
         const int before = int(FTarget.Calls.size());
         Send(ArtDmx(0x23, 0x01, CueData(cueChannel, 0x7F, 0x7F)));
         QTRY_COMPARE(int(FTarget.Calls.size()), before + 1);
@@ -92,15 +93,15 @@ private slots:
         QByteArray wrongOp = dmx;
         wrongOp[9] = char(0x51);
         const QList<QByteArray> bad = {
-            ArtDmx(0x23, 0x00, CueData(1, 0, 42)),           // wrong Net
-            ArtDmx(0x24, 0x01, CueData(1, 0, 42)),           // wrong SubUni
-            ArtDmx(0x01, 0x23, CueData(1, 0, 42)),           // bytes swapped
-            wrongOp,                                         // OpCode 0x5100
-            dmx.left(13),                                    // shorter than 14 bytes
-            QByteArray("Art-Net"),                           // the ID alone
+            ArtDmx(0x23, 0x00, CueData(1, 0, 42)),                // wrong Net
+            ArtDmx(0x24, 0x01, CueData(1, 0, 42)),                // wrong SubUni
+            ArtDmx(0x01, 0x23, CueData(1, 0, 42)),                // bytes swapped
+            wrongOp,                                              // OpCode 0x5100
+            dmx.left(13),                                         // shorter than 14 bytes
+            QByteArray("Art-Net"),                                // the ID alone
             QByteArray("Bart-Net\0\x00\x50\x00\x0e\x00\x00", 14), // not Art-Net
-            QByteArray(1400, char(0xFF)),                    // oversized garbage
-            QByteArray(),                                    // empty datagram
+            QByteArray(1400, char(0xFF)),                         // oversized garbage
+            QByteArray(),                                         // empty datagram
         };
         for (const QByteArray& b : bad)
             Send(b);
@@ -142,7 +143,7 @@ private slots:
         FDmx->SetNet(0);
         FDmx->SetSubnet(0);
         FDmx->SetUniverse(1);
-        Send(ArtDmx(0x23, 0x01, CueData(1, 0, 5)));  // the old address: dropped
+        Send(ArtDmx(0x23, 0x01, CueData(1, 0, 5))); // the old address: dropped
         Send(ArtDmx(0x01, 0x00, CueData(1, 0, 6)));
         QTRY_COMPARE(FTarget.Calls, QStringList{"ShowCueByNumber 0 0 6 cue"});
     }
@@ -154,8 +155,9 @@ private slots:
         for (int i = 0; i < 3; ++i)
             Send(QByteArray("not art-net"));
         QTRY_COMPARE(int(seen.size()), 3);
-        QCOMPARE(seen, (QList<TDmxControl::TActivity>{TDmxControl::TActivity::Lime, TDmxControl::TActivity::Green,
-                                                      TDmxControl::TActivity::Lime}));
+        QCOMPARE(seen,
+                 (QList<TDmxControl::TActivity>{TDmxControl::TActivity::Lime, TDmxControl::TActivity::Green,
+                                                TDmxControl::TActivity::Lime}));
         QVERIFY(QRegularExpression("^Data:\\d{2}:\\d{2}:\\d{2}$").match(FDmx->ActivityCaption()).hasMatch());
         FDmx->ResetActivity();
         QCOMPARE(FDmx->Activity(), TDmxControl::TActivity::Red);
@@ -170,10 +172,10 @@ private slots:
         QCOMPARE(r.data().size(), 214);
         QCOMPARE(r.data().left(10), QByteArray("Art-Net\0\x00\x21", 10));
         QCOMPARE(r.data().mid(10, 4), QByteArray::fromHex("7f000001"));  // IP: the poller's
-        QCOMPARE(quint8(r.data()[18]), quint8(0x01));                      // NetSwitch
-        QCOMPARE(quint8(r.data()[19]), quint8(0x23));                      // SubSwitch
-        QCOMPARE(quint8(r.data()[186]), quint8(3));                        // SwIn[0]
-        QCOMPARE(r.data().mid(207, 4), QByteArray::fromHex("0a000005"));  // BindIp
+        QCOMPARE(quint8(r.data()[18]), quint8(0x01));                    // NetSwitch
+        QCOMPARE(quint8(r.data()[19]), quint8(0x23));                    // SubSwitch
+        QCOMPARE(quint8(r.data()[186]), quint8(3));                      // SwIn[0]
+        QCOMPARE(r.data().mid(207, 4), QByteArray::fromHex("0a000005")); // BindIp
         QCOMPARE(r.data().mid(108, 9), QByteArray("#00010000"));
         QCOMPARE(FNode->PollReplyCounter(), 1u);
         // The second reply carries the counter 1; a poll is never a cue.

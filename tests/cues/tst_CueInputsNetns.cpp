@@ -23,7 +23,7 @@ bool Run(const QString& cmd) {
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), cmd});
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
-}  // namespace
+} // namespace
 
 class TestCueInputsNetns : public QObject {
     Q_OBJECT
@@ -34,8 +34,7 @@ class TestCueInputsNetns : public QObject {
     QByteArray FVethMac;
 
     QByteArray NextReply() {
-        if (!QTest::qWaitFor([&] { return FReplyCatcher.hasPendingDatagrams(); }, 5000))
-            return {};
+        if (!QTest::qWaitFor([&] { return FReplyCatcher.hasPendingDatagrams(); }, 5000)) return {};
         return FReplyCatcher.receiveDatagram().data();
     }
 
@@ -90,14 +89,14 @@ private slots:
         const QByteArray r = NextReply();
         QCOMPARE(r.size(), 214);
         QCOMPARE(r.left(10), QByteArray("Art-Net\0\x00\x21", 10));
-        QCOMPARE(r.mid(10, 4), QByteArray::fromHex("0a4d0001"));   // IP: the veth adapter 10.77.0.1
-        QCOMPARE(r.mid(14, 2), QByteArray::fromHex("3619"));       // port 6454
-        QCOMPARE(r.mid(18, 2), QByteArray::fromHex("0123"));       // NetSwitch, SubSwitch
-        QCOMPARE(r.mid(108, 9), QByteArray("#00010000"));          // the first reply
-        QCOMPARE(quint8(r[186]), quint8(3));                        // SwIn[0]
-        QCOMPARE(r.mid(201, 6), FVethMac);                          // MAC of that adapter
-        QCOMPARE(r.mid(207, 4), QByteArray::fromHex("0a4d0001"));  // BindIp: the host's first IPv4
-        QCOMPARE(r.mid(211, 3), QByteArray::fromHex("012c00"));    // BindIndex, Status2, filler
+        QCOMPARE(r.mid(10, 4), QByteArray::fromHex("0a4d0001"));  // IP: the veth adapter 10.77.0.1
+        QCOMPARE(r.mid(14, 2), QByteArray::fromHex("3619"));      // port 6454
+        QCOMPARE(r.mid(18, 2), QByteArray::fromHex("0123"));      // NetSwitch, SubSwitch
+        QCOMPARE(r.mid(108, 9), QByteArray("#00010000"));         // the first reply
+        QCOMPARE(quint8(r[186]), quint8(3));                      // SwIn[0]
+        QCOMPARE(r.mid(201, 6), FVethMac);                        // MAC of that adapter
+        QCOMPARE(r.mid(207, 4), QByteArray::fromHex("0a4d0001")); // BindIp: the host's first IPv4
+        QCOMPARE(r.mid(211, 3), QByteArray::fromHex("012c00"));   // BindIndex, Status2, filler
     }
 
     void PollFromElsewhereCarriesThePollersAddress() {
@@ -106,8 +105,8 @@ private slots:
         poller.writeDatagram(ArtPoll(), QHostAddress::LocalHost, 6454);
         const QByteArray r = NextReply();
         QCOMPARE(r.size(), 214);
-        QCOMPARE(r.mid(10, 4), QByteArray::fromHex("7f000001"));  // no adapter shares 127.0.0.0/8
-        QCOMPARE(r.mid(201, 6), FVethMac);                         // the last adapter examined
+        QCOMPARE(r.mid(10, 4), QByteArray::fromHex("7f000001")); // no adapter shares 127.0.0.0/8
+        QCOMPARE(r.mid(201, 6), FVethMac);                       // the last adapter examined
         QCOMPARE(r.mid(108, 9), QByteArray("#00010001"));
     }
 
@@ -130,7 +129,7 @@ private slots:
         FTarget.Calls.clear();
         QTcpSocket c;
         c.connectToHost(QHostAddress::LocalHost, 11000);
-        QVERIFY(!c.waitForConnected(5000));  // edit mode at start: not listening
+        QVERIFY(!c.waitForConnected(5000)); // edit mode at start: not listening
         FInputs->EnterShowMode();
         QTcpSocket c2;
         c2.connectToHost(QHostAddress::LocalHost, 11000);

@@ -34,8 +34,7 @@ class TestDMXForm : public QObject {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (qGray(img.pixel(x, y)) < 128)
-                    ++n;
+                if (qGray(img.pixel(x, y)) < 128) ++n;
         return n;
     }
 
@@ -43,7 +42,7 @@ private slots:
     void init() {
         FTarget = TRecordingCueTarget();
         FMain = std::make_unique<QMainWindow>();
-        FMain->setCentralWidget(new QLineEdit(FMain.get()));  // stands in for the caption grid
+        FMain->setCentralWidget(new QLineEdit(FMain.get())); // stands in for the caption grid
         FMain->show();
         FDmx = std::make_unique<TDmxControl>(FTarget);
         FPorts = {FDir.filePath("ttyNone1"), FDir.filePath("ttyNone2")};
@@ -64,7 +63,8 @@ private slots:
         QCOMPARE(FForm->CueSpinEdit()->value(), 1);
         QCOMPARE(FForm->CueSpinEdit()->minimum(), 1);
         QCOMPARE(FForm->CueSpinEdit()->maximum(), 512);
-        QCOMPARE(FForm->CueSpinEdit()->toolTip(), QStringLiteral("Two channels used, first is MSB, second is LSB."));
+        QCOMPARE(FForm->CueSpinEdit()->toolTip(),
+                 QStringLiteral("Two channels used, first is MSB, second is LSB."));
         QCOMPARE(FForm->ActSpinEdit()->toolTip(), QStringLiteral("One channel used"));
         QCOMPARE(FForm->SceneSpinEdit()->toolTip(), QStringLiteral("One channel used"));
         QVERIFY(FForm->ActSpinEdit()->isHidden());
@@ -72,8 +72,9 @@ private slots:
         QVERIFY(FForm->ScenePanel()->isHidden());
         QCOMPARE(FForm->UseListPosition()->text(), QStringLiteral("Use row number?"));
         QVERIFY(!FForm->UseListPosition()->isChecked());
-        QCOMPARE(FForm->UseListPosition()->toolTip(),
-                 QStringLiteral("If enabled then use row number in grid  otherwise use cue name (numbers only)"));
+        QCOMPARE(
+            FForm->UseListPosition()->toolTip(),
+            QStringLiteral("If enabled then use row number in grid  otherwise use cue name (numbers only)"));
         QCOMPARE(FForm->UniverseSpin()->maximum(), 15);
         QCOMPARE(FForm->SubnetSpin()->maximum(), 15);
         QCOMPARE(FForm->NetSpin()->maximum(), 127);
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(FDmx->Selector(), 1);
         QVERIFY(FForm->PortAddress()->isVisible());
         QVERIFY(!FForm->COMBox()->isVisible());
-        FForm->SelectorButton(2)->click();  // None: groups stay
+        FForm->SelectorButton(2)->click(); // None: groups stay
         QCOMPARE(FDmx->Selector(), 2);
         QVERIFY(FForm->PortAddress()->isVisible());
         QVERIFY(!FForm->COMBox()->isVisible());
@@ -167,12 +168,12 @@ private slots:
         QVERIFY(socat.waitForStarted(5000));
         QTRY_VERIFY(QFile::exists(ours) && QFile::exists(theirs));
         FPorts = {ours};
-        FForm->show();  // refills the list
+        FForm->show(); // refills the list
         emit FForm->COMComboBox()->activated(0);
         FForm->SelectorButton(0)->click();
         QVERIFY(FDmx->IsComOpen());
         QCOMPARE(OpenNonBlockingMessageCount(), 0);
-        FForm->SelectorButton(1)->click();  // Art-Net closes it
+        FForm->SelectorButton(1)->click(); // Art-Net closes it
         QVERIFY(!FDmx->IsComOpen());
         socat.terminate();
         socat.waitForFinished(5000);
@@ -222,7 +223,7 @@ private slots:
         const QImage img = FForm->DiagImage()->grab().toImage();
         QCOMPARE(img.size(), QSize(384, 384));
         const QRect cell512(15 * 24, 31 * 12, 24, 12), cell511(14 * 24, 31 * 12, 24, 12);
-        QVERIFY(DarkPixels(img, cell512) > DarkPixels(img, cell511));  // "255" has more ink than "0"
+        QVERIFY(DarkPixels(img, cell512) > DarkPixels(img, cell511)); // "255" has more ink than "0"
         QVERIFY(DarkPixels(img, cell511) > 0);
         // Right-aligned: the right half of a cell holds the ink of a one-digit value.
         QVERIFY(DarkPixels(img, QRect(14 * 24 + 12, 31 * 12, 12, 12)) > 0);

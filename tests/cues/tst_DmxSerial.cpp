@@ -18,8 +18,8 @@ class TestDmxSerial : public QObject {
 
     QTemporaryDir FDir;
     QProcess FSocat;
-    QString FOurEnd;        // the program's side (DMXComm)
-    QString FInterfaceEnd;  // the USB DMX interface's side
+    QString FOurEnd;       // the program's side (DMXComm)
+    QString FInterfaceEnd; // the USB DMX interface's side
     TRecordingCueTarget FTarget;
     std::unique_ptr<TDmxControl> FDmx;
     QSerialPort FInterface;
@@ -31,8 +31,7 @@ class TestDmxSerial : public QObject {
     static QByteArray Cue(int cueChannel, quint8 hi, quint8 lo, int count = 512) {
         QByteArray ch(count, '\0');
         ch[cueChannel - 1] = char(hi);
-        if (cueChannel < count)
-            ch[cueChannel] = char(lo);
+        if (cueChannel < count) ch[cueChannel] = char(lo);
         return UsbDmx::EncodeReceivedDmx(ch);
     }
 
@@ -83,7 +82,7 @@ private slots:
         FDmx->COMComboBoxChange(FOurEnd);
         FDmx->DMXSelectorClick(TDmxControl::SelectorDmx512);
         QVERIFY(FDmx->IsComOpen());
-        FDmx->COMComboBoxChange(FOurEnd);  // same port again: closed and reopened
+        FDmx->COMComboBoxChange(FOurEnd); // same port again: closed and reopened
         QVERIFY(FDmx->IsComOpen());
     }
 
@@ -93,7 +92,8 @@ private slots:
         FDmx->DMXSelectorClick(TDmxControl::SelectorDmx512);
         QVERIFY(!FDmx->IsComOpen());
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("COM port not available in DMX, please check settings"));
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 QStringLiteral("COM port not available in DMX, please check settings"));
     }
 
     void FramesGiveCuesInShowMode() {
@@ -122,12 +122,12 @@ private slots:
         for (int i = 0; i < 4000; ++i)
             noise += char((i * 97 + 13) & 0xFF);
         Emit(noise);
-        Emit(UsbDmx::EncodeReceivedDmx(QByteArray::fromHex("0063"), 0x01));      // bad status
-        Emit(UsbDmx::EncodeReceivedDmx(QByteArray::fromHex("0063"), 0, 0xCC));   // RDM start code
-        Emit(UsbDmx::EncodeMessage(9, QByteArray::fromHex("00000063")));         // another label
-        Emit(QByteArray::fromHex("7e05ffff"));                                    // impossible length
-        Emit(QByteArray(700, '\0'));                                              // flushes any false header
-        Emit(Cue(1, 0, 42));                                                      // the marker
+        Emit(UsbDmx::EncodeReceivedDmx(QByteArray::fromHex("0063"), 0x01));    // bad status
+        Emit(UsbDmx::EncodeReceivedDmx(QByteArray::fromHex("0063"), 0, 0xCC)); // RDM start code
+        Emit(UsbDmx::EncodeMessage(9, QByteArray::fromHex("00000063")));       // another label
+        Emit(QByteArray::fromHex("7e05ffff"));                                 // impossible length
+        Emit(QByteArray(700, '\0'));                                           // flushes any false header
+        Emit(Cue(1, 0, 42));                                                   // the marker
         QTRY_VERIFY(!FTarget.Calls.isEmpty());
         QCOMPARE(FTarget.Calls, QStringList{"ShowCueByNumber 0 0 42 cue"});
     }

@@ -16,6 +16,7 @@ private slots:
         QTest::addColumn<int>("cue");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("vk");
+        // clang-format off
         const auto hex = [](const char* h) { return QByteArray::fromHex(h); };
         // What `oscsend 127.0.0.1 53000 /line i 42` sends:
         //   2f 6c 69 6e 65 00 00 00   "/line" padded to 8
@@ -43,6 +44,7 @@ private slots:
         QTest::newRow("other address") << hex("2f676f0000000000" "2c690000" "00000001") << TKind::None << 0 << QString() << 0;
         QTest::newRow("empty") << QByteArray() << TKind::None << 0 << QString() << 0;
         QTest::newRow("garbage") << QByteArray(40, char(0xFF)) << TKind::None << 0 << QString() << 0;
+        // clang-format on
     }
     void Parse() {
         QFETCH(QByteArray, datagram);
@@ -58,7 +60,9 @@ private slots:
     }
 
     void CueNameAtMost255Bytes() {
-        QByteArray d = QByteArray::fromHex("2f63756500000000" "2c730000") + QByteArray(300, 'x');
+        QByteArray d = QByteArray::fromHex("2f63756500000000"
+                                           "2c730000") +
+                       QByteArray(300, 'x');
         QCOMPARE(Osc::Parse(d).Name.size(), 255);
     }
 

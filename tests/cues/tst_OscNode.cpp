@@ -18,7 +18,8 @@ class TestOscNode : public QObject {
 
     void OscSend(const QStringList& args) {
         QProcess p;
-        p.start(QStringLiteral("oscsend"), QStringList{"127.0.0.1", QString::number(FNode->LocalPort())} + args);
+        p.start(QStringLiteral("oscsend"),
+                QStringList{"127.0.0.1", QString::number(FNode->LocalPort())} + args);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
     }
@@ -80,7 +81,7 @@ private slots:
 
     void CueWithoutMatchOrEmptyNameDoesNothing() {
         OscSend({"/cue", "s", "99"});
-        OscSend({"/cue", "s", ""});     // would otherwise pick the line without a cue (row 4)
+        OscSend({"/cue", "s", ""}); // would otherwise pick the line without a cue (row 4)
         OscSend({"/cue", "s", "   "});
         MarkerAndWait();
         QCOMPARE(FTarget.Calls, QStringList{});
@@ -89,31 +90,36 @@ private slots:
     void KeyPressesTheKey_data() {
         QTest::addColumn<QString>("vk");
         QTest::addColumn<QString>("call");
-        QTest::newRow("39 Right") << "39" << "MainWindowKeyPress Right";
-        QTest::newRow("69 E") << "69" << "MainWindowKeyPress E";
-        QTest::newRow("116 F5") << "116" << "MainWindowKeyPress F5";
-        QTest::newRow("34 Page Down") << "34" << "MainWindowKeyPress PgDown";
-        QTest::newRow("only the low byte: 0x127") << "295" << "MainWindowKeyPress Right";
+        QTest::newRow("39 Right") << "39"
+                                  << "MainWindowKeyPress Right";
+        QTest::newRow("69 E") << "69"
+                              << "MainWindowKeyPress E";
+        QTest::newRow("116 F5") << "116"
+                                << "MainWindowKeyPress F5";
+        QTest::newRow("34 Page Down") << "34"
+                                      << "MainWindowKeyPress PgDown";
+        QTest::newRow("only the low byte: 0x127") << "295"
+                                                  << "MainWindowKeyPress Right";
     }
     void KeyPressesTheKey() {
         QFETCH(QString, vk);
         QFETCH(QString, call);
-        FTarget.ShowMode = false;  // either mode
+        FTarget.ShowMode = false; // either mode
         OscSend({"/key", "i", vk});
         QTRY_COMPARE(FTarget.Calls, QStringList{call});
     }
 
     void BadInputIsIgnored() {
-        OscSend({"/line", "f", "42.0"});           // float argument
-        OscSend({"/line", "s", "42"});             // string argument
-        OscSend({"/line"});                        // no argument: 12 bytes
-        OscSend({"/cue", "i", "12"});              // wrong tag for /cue
+        OscSend({"/line", "f", "42.0"}); // float argument
+        OscSend({"/line", "s", "42"});   // string argument
+        OscSend({"/line"});              // no argument: 12 bytes
+        OscSend({"/cue", "i", "12"});    // wrong tag for /cue
         OscSend({"/key", "f", "39"});
-        OscSend({"/lines", "i", "42"});            // another address
+        OscSend({"/lines", "i", "42"}); // another address
         OscSend({"/go", "i", "1"});
-        OscSend({"/key", "i", "0"});               // no key for code 0
-        SendRaw(QByteArray::fromHex("2f6c696e650000002c690000000000"));  // /line, 15 bytes
-        SendRaw(QByteArray::fromHex("2f6b65790000000000"));              // truncated /key
+        OscSend({"/key", "i", "0"});                                    // no key for code 0
+        SendRaw(QByteArray::fromHex("2f6c696e650000002c690000000000")); // /line, 15 bytes
+        SendRaw(QByteArray::fromHex("2f6b65790000000000"));             // truncated /key
         SendRaw(QByteArray());
         SendRaw(QByteArray(3000, char(0x2F)));
         MarkerAndWait();

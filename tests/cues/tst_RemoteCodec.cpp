@@ -8,8 +8,10 @@ using namespace Remote;
 Q_DECLARE_METATYPE(Remote::TCommandKind)
 
 namespace {
-QByteArray Frame(const QByteArray& body) { return kStx + body + kEot; }
-}  // namespace
+QByteArray Frame(const QByteArray& body) {
+    return kStx + body + kEot;
+}
+} // namespace
 
 class TestRemoteCodec : public QObject {
     Q_OBJECT
@@ -19,6 +21,7 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QList<QByteArray>>("frames");
         QTest::addColumn<int>("pending");
+        // clang-format off
         const QByteArray line5 = Frame("LINE5");
         const QByteArray clear = Frame("CLEAR");
         QTest::newRow("one frame one read") << QList<QByteArray>{line5} << QList<QByteArray>{line5} << 0;
@@ -37,6 +40,7 @@ private slots:
         QTest::newRow("an STX inside an unfinished frame starts it afresh")
             << QList<QByteArray>{"\x02LI", "\x02LINE5\x04"} << QList<QByteArray>{line5} << 0;
         QTest::newRow("empty frame") << QList<QByteArray>{"\x02\x04"} << QList<QByteArray>{"\x02\x04"} << 0;
+        // clang-format on
     }
     void Reassembly() {
         QFETCH(QList<QByteArray>, reads);
@@ -58,8 +62,8 @@ private slots:
         QByteArray chunk(16 * 1024, 'x');
         QVERIFY(!a.Feed("\x02TEXT").Overflow);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!a.Feed(chunk).Overflow);  // 48 KiB + 5
-        QVERIFY(!a.Feed(QByteArray(kMaxPending - a.PendingSize(), 'y')).Overflow);  // exactly 64 KiB
+            QVERIFY(!a.Feed(chunk).Overflow);                                      // 48 KiB + 5
+        QVERIFY(!a.Feed(QByteArray(kMaxPending - a.PendingSize(), 'y')).Overflow); // exactly 64 KiB
         QVERIFY(a.Feed("z").Overflow);
         QCOMPARE(a.PendingSize(), 0);
         // A long but finished frame is not an overflow.
@@ -74,6 +78,7 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<TCommandKind>("kind");
         QTest::addColumn<QByteArray>("argument");
+        // clang-format off
         //                     STX  word    argument   EOT
         QTest::newRow("LINE 5") << Frame("LINE5") << true << TCommandKind::Line << QByteArray("5");
         QTest::newRow("LINE 12a") << Frame("LINE12a") << true << TCommandKind::Line << QByteArray("12a");
@@ -90,6 +95,7 @@ private slots:
         QTest::newRow("no EOT") << QByteArray("\x02LINE5") << false << TCommandKind::Unknown << QByteArray();
         QTest::newRow("EOT inside") << QByteArray("\x02LINE5\x04\x04") << false << TCommandKind::Unknown << QByteArray();
         QTest::newRow("two frames") << Frame("LINE5") + Frame("LINE6") << false << TCommandKind::Unknown << QByteArray();
+        // clang-format on
     }
     void Commands() {
         QFETCH(QByteArray, frame);

@@ -8,8 +8,10 @@
 #include <QTest>
 
 namespace {
-QByteArray Frame(const QByteArray& body) { return "\x02" + body + "\x04"; }
-}  // namespace
+QByteArray Frame(const QByteArray& body) {
+    return "\x02" + body + "\x04";
+}
+} // namespace
 
 class TestRemoteControl : public QObject {
     Q_OBJECT
@@ -20,8 +22,7 @@ class TestRemoteControl : public QObject {
     std::unique_ptr<QTcpSocket> Connect() {
         auto c = std::make_unique<QTcpSocket>();
         c->connectToHost(QHostAddress::LocalHost, FServer->LocalPort());
-        if (!c->waitForConnected(5000))
-            return nullptr;
+        if (!c->waitForConnected(5000)) return nullptr;
         return c;
     }
     static bool Write(QTcpSocket& c, const QByteArray& bytes) {
@@ -31,10 +32,12 @@ class TestRemoteControl : public QObject {
     // Waits until the client has received N bytes and returns them.
     static QByteArray ReadExactly(QTcpSocket& c, int n) {
         QByteArray got;
-        QTest::qWaitFor([&] {
-            got += c.readAll();
-            return got.size() >= n;
-        }, 5000);
+        QTest::qWaitFor(
+            [&] {
+                got += c.readAll();
+                return got.size() >= n;
+            },
+            5000);
         return got;
     }
     // A marker frame whose ACK proves that everything the client sent before has been handled.
@@ -64,10 +67,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("TEXT") << QByteArray("TEXTHello stage") << QStringList{"QuickTextSend Hello stage"};
-        QTest::newRow("TEXT in Windows-1252") << QByteArray("TEXTCaf\xe9") << QStringList{QStringLiteral("QuickTextSend Caf\u00e9")};
+        QTest::newRow("TEXT in Windows-1252")
+            << QByteArray("TEXTCaf\xe9") << QStringList{QStringLiteral("QuickTextSend Caf\u00e9")};
         QTest::newRow("CLEAR") << QByteArray("CLEAR") << QStringList{"ClearDisplayClick"};
         QTest::newRow("CLEAR with extra bytes") << QByteArray("CLEARNOW") << QStringList{"ClearDisplayClick"};
-        QTest::newRow("LINE 12a") << QByteArray("LINE12a") << QStringList{"SelectRow 5", "GridRightArrowPress"};
+        QTest::newRow("LINE 12a") << QByteArray("LINE12a")
+                                  << QStringList{"SelectRow 5", "GridRightArrowPress"};
         QTest::newRow("LINE without match") << QByteArray("LINE99") << QStringList{};
         QTest::newRow("LINE empty does not pick a continuation line") << QByteArray("LINE") << QStringList{};
         QTest::newRow("lower-case line") << QByteArray("line5") << QStringList{};
@@ -113,7 +118,7 @@ private slots:
         QVERIFY(Write(*c, "\x02TE"));
         QVERIFY(Write(*c, "XTthr"));
         QTRY_COMPARE(FServer->BytesReceived(), qint64(Frame("TEXTone").size() * 2 + 8));
-        QVERIFY(!c->waitForReadyRead(50));  // nothing acknowledged yet
+        QVERIFY(!c->waitForReadyRead(50)); // nothing acknowledged yet
         QVERIFY(Write(*c, "ee\x04"));
         QCOMPARE(ReadExactly(*c, 1), QByteArray("\x06"));
         QTRY_COMPARE(FTarget.Calls, QStringList{"QuickTextSend three"});
@@ -122,15 +127,17 @@ private slots:
     void BadFramesGetNoAck() {
         auto c = Connect();
         QVERIFY(c);
-        QVERIFY(Write(*c, "LINE5\x04"));           // no STX: dropped
-        QVERIFY(Write(*c, "garbage\r\n"));          // no STX, no EOT
-        QVERIFY(Write(*c, "\x04\x04"));             // lone EOTs
+        QVERIFY(Write(*c, "LINE5\x04"));   // no STX: dropped
+        QVERIFY(Write(*c, "garbage\r\n")); // no STX, no EOT
+        QVERIFY(Write(*c, "\x04\x04"));    // lone EOTs
         // A frame without EOT is dropped when the next STX (the marker's) arrives.
         QVERIFY(Write(*c, "\x02TEXTunfinished "));
         MarkerAndWait(*c);
         QCOMPARE(FTarget.Calls, QStringList{});
         // EOT inside: the frame ends at the first EOT, the tail without STX is dropped.
-        QVERIFY(Write(*c, "\x02" "CLEAR\x04" "LINE5\x04"));
+        QVERIFY(Write(*c, "\x02"
+                          "CLEAR\x04"
+                          "LINE5\x04"));
         MarkerAndWait(*c, "\x06\x06");
         QCOMPARE(FTarget.Calls, QStringList{"ClearDisplayClick"});
     }
@@ -152,8 +159,9 @@ private slots:
         QTRY_COMPARE(FTarget.Calls.size(), 5);
         QStringList sorted = FTarget.Calls;
         sorted.sort();
-        QCOMPARE(sorted, (QStringList{"QuickTextSend client0", "QuickTextSend client1", "QuickTextSend client2",
-                                      "QuickTextSend client3", "QuickTextSend client4"}));
+        QCOMPARE(sorted,
+                 (QStringList{"QuickTextSend client0", "QuickTextSend client1", "QuickTextSend client2",
+                              "QuickTextSend client3", "QuickTextSend client4"}));
         clients.front()->disconnectFromHost();
         QTRY_COMPARE(FServer->ClientCount(), 4);
     }

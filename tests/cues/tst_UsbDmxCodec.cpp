@@ -11,6 +11,7 @@ class TestUsbDmxCodec : public QObject {
 private slots:
     void GoldenBytes() {
         // Received DMX with three channels 0x02, 0x05, 0xFF:
+        // clang-format off
         QByteArray e = QByteArray::fromHex(
             "7e"        // start
             "05"        // label 5: received DMX
@@ -19,6 +20,7 @@ private slots:
             "00"        // DMX start code 0 (channel levels)
             "0205ff"    // channels 1..3
             "e7");      // end
+        // clang-format on
         QCOMPARE(EncodeReceivedDmx(QByteArray::fromHex("0205ff")).toHex(' '), e.toHex(' '));
         TUsbDmxDecoder d;
         const auto frames = d.Feed(e);
@@ -36,7 +38,7 @@ private slots:
         ch[511] = char(0x42);
         const QByteArray m = EncodeReceivedDmx(ch);
         QCOMPARE(m.size(), 4 + 514 + 1);
-        QCOMPARE(quint8(m[2]), quint8(0x02));  // 514 = 0x0202
+        QCOMPARE(quint8(m[2]), quint8(0x02)); // 514 = 0x0202
         QCOMPARE(quint8(m[3]), quint8(0x02));
         TUsbDmxDecoder d;
         const auto f = d.Feed(m);
@@ -57,7 +59,8 @@ private slots:
         QTest::newRow("missing end byte") << good.left(good.size() - 1) + "x" + good << 1;
         QTest::newRow("length over 600") << QByteArray::fromHex("7e05ffff") + good << 1;
         QTest::newRow("start byte inside noise") << QByteArray::fromHex("7e7e7e") + good << 1;
-        QTest::newRow("status only, no start code") << EncodeMessage(5, QByteArray::fromHex("00")) + good << 1;
+        QTest::newRow("status only, no start code")
+            << EncodeMessage(5, QByteArray::fromHex("00")) + good << 1;
         QTest::newRow("empty") << QByteArray() << 0;
     }
     void BadInputIsSkipped() {

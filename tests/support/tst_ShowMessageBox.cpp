@@ -27,7 +27,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), FEdit);
     }
     void cleanup() {
-        FWindow.reset();  // closes and deletes the boxes it parents
+        FWindow.reset(); // closes and deletes the boxes it parents
         QTRY_COMPARE(OpenNonBlockingMessageCount(), 0);
     }
 
@@ -56,7 +56,7 @@ private slots:
     void ClosedBoxCanComeBack() {
         QPointer<QMessageBox> a = ShowNonBlockingMessage(FWindow.get(), QStringLiteral("Port busy"));
         QTest::mouseClick(a->buttons().first(), Qt::LeftButton);
-        QTRY_VERIFY(a.isNull());  // deleted on close
+        QTRY_VERIFY(a.isNull()); // deleted on close
         QCOMPARE(OpenNonBlockingMessageCount(), 0);
         QMessageBox* b = ShowNonBlockingMessage(FWindow.get(), QStringLiteral("Port busy"));
         QVERIFY(b->isVisible());

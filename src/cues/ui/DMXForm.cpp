@@ -41,14 +41,17 @@ QLabel* MakePanel(QWidget* parent, const char* name, const QString& caption) {
 
 QColor ActivityColour(TDmxControl::TActivity a) {
     switch (a) {
-    case TDmxControl::TActivity::Lime: return QColor(0, 255, 0);
-    case TDmxControl::TActivity::Green: return QColor(0, 128, 0);
-    case TDmxControl::TActivity::Red: break;
+    case TDmxControl::TActivity::Lime:
+        return QColor(0, 255, 0);
+    case TDmxControl::TActivity::Green:
+        return QColor(0, 128, 0);
+    case TDmxControl::TActivity::Red:
+        break;
     }
     return QColor(255, 0, 0);
 }
 
-}  // namespace
+} // namespace
 
 TDmxChannelView::TDmxChannelView(const TDmxControl& dmx, QWidget* parent) : QWidget(parent), FDmx(dmx) {
     setObjectName(QStringLiteral("DiagImage"));
@@ -82,21 +85,22 @@ QStringList TDMXSetup::DefaultComPortList() {
 }
 
 TDMXSetup::TDMXSetup(TDmxControl& dmx, QWidget* parent, TComPortLister listComPorts)
-    : QDialog(parent), FDmx(dmx), FListComPorts(listComPorts ? std::move(listComPorts) : &DefaultComPortList) {
+    : QDialog(parent), FDmx(dmx),
+      FListComPorts(listComPorts ? std::move(listComPorts) : &DefaultComPortList) {
     setObjectName(QStringLiteral("DMXSetup"));
     setWindowTitle(QStringLiteral("DMX Setup"));
     setModal(false);
 
     auto* top = new QVBoxLayout(this);
-    top->setSizeConstraint(QLayout::SetFixedSize);  // the dialog re-fits when the channel view toggles
+    top->setSizeConstraint(QLayout::SetFixedSize); // the dialog re-fits when the channel view toggles
 
     // Input selector.
     auto* selectorBox = new QGroupBox(QStringLiteral("DMX input selector"), this);
     selectorBox->setObjectName(QStringLiteral("DMXSelector"));
     auto* selectorLayout = new QVBoxLayout(selectorBox);
     FSelector = new QButtonGroup(this);
-    const QString items[] = {QStringLiteral("DMX-512 (Using RS485 converter)"), QStringLiteral("Art-Net (LAN based)"),
-                             QStringLiteral("None")};
+    const QString items[] = {QStringLiteral("DMX-512 (Using RS485 converter)"),
+                             QStringLiteral("Art-Net (LAN based)"), QStringLiteral("None")};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QRadioButton(items[i], selectorBox);
         FSelector->addButton(b, i);
@@ -183,8 +187,10 @@ TDMXSetup::TDMXSetup(TDmxControl& dmx, QWidget* parent, TComPortLister listComPo
     top->addWidget(ok, 0, Qt::AlignRight);
 
     // Operator -> core.
-    connect(FSelector, &QButtonGroup::idClicked, this, [this](int id) { GuardedCall([&] { DMXSelectorClick(id); }); });
-    connect(FComCombo, &QComboBox::activated, this, [this](int i) { GuardedCall([&] { COMComboBoxChange(i); }); });
+    connect(FSelector, &QButtonGroup::idClicked, this,
+            [this](int id) { GuardedCall([&] { DMXSelectorClick(id); }); });
+    connect(FComCombo, &QComboBox::activated, this,
+            [this](int i) { GuardedCall([&] { COMComboBoxChange(i); }); });
     connect(FCueSpin, &QSpinBox::valueChanged, &FDmx, &TDmxControl::SetCueChannel);
     connect(FActSpin, &QSpinBox::valueChanged, &FDmx, &TDmxControl::SetActChannel);
     connect(FSceneSpin, &QSpinBox::valueChanged, &FDmx, &TDmxControl::SetSceneChannel);
@@ -199,7 +205,8 @@ TDMXSetup::TDMXSetup(TDmxControl& dmx, QWidget* parent, TComPortLister listComPo
     connect(&FDmx, &TDmxControl::ReadoutsChanged, this, &TDMXSetup::RefreshReadouts);
     connect(&FDmx, &TDmxControl::ChannelsChanged, FDiagImage, qOverload<>(&QWidget::update));
     // The COM port message comes from what the operator does here; it must not block the show.
-    connect(&FDmx, &TDmxControl::MessageRaised, this, [this](const QString& text) { ShowNonBlockingMessage(this, text); });
+    connect(&FDmx, &TDmxControl::MessageRaised, this,
+            [this](const QString& text) { ShowNonBlockingMessage(this, text); });
 
     // FormCreate.
     FillComPorts();
@@ -211,19 +218,21 @@ QRadioButton* TDMXSetup::SelectorButton(int item) const {
     return qobject_cast<QRadioButton*>(FSelector->button(item));
 }
 
-void TDMXSetup::LoadSettings(const TSettings& settings) { FDmx.LoadFromSettings(settings); }
-void TDMXSetup::SaveSettings(TSettings& settings) const { FDmx.StoreToSettings(settings); }
+void TDMXSetup::LoadSettings(const TSettings& settings) {
+    FDmx.LoadFromSettings(settings);
+}
+void TDMXSetup::SaveSettings(TSettings& settings) const {
+    FDmx.StoreToSettings(settings);
+}
 
 void TDMXSetup::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
-        GuardedCall([this] { FormShow(); });
+    if (!e->spontaneous()) GuardedCall([this] { FormShow(); });
 }
 
 void TDMXSetup::FormShow() {
     LogFileAdd(QStringLiteral("DMXSetup FormShow"));
-    if (parentWidget() && parentWidget()->isVisible())
-        DMXSelectorClick(FDmx.Selector());
+    if (parentWidget() && parentWidget()->isVisible()) DMXSelectorClick(FDmx.Selector());
     FillComPorts();
     FDmx.ResetActivity();
     FDiagImage->hide();
@@ -242,8 +251,7 @@ void TDMXSetup::IncomingDataClick() {
     const bool show = !FDiagImage->isVisible();
     FDmx.SetChannelViewVisible(show);
     FDiagImage->setVisible(show);
-    if (show)
-        FDiagImage->update();
+    if (show) FDiagImage->update();
     adjustSize();
 }
 
@@ -264,8 +272,7 @@ void TDMXSetup::ShowGroupsFor(int item) {
 }
 
 void TDMXSetup::COMComboBoxChange(int index) {
-    if (index < 0)
-        return;
+    if (index < 0) return;
     FDmx.COMComboBoxChange(FComCombo->itemText(index));
 }
 
@@ -273,28 +280,26 @@ void TDMXSetup::FillComPorts() {
     const QStringList ports = FListComPorts();
     FComCombo->clear();
     FComCombo->addItems(ports);
-    FComCombo->setCurrentIndex(int(ports.indexOf(FDmx.ComPortName())));  // -1: the placeholder shows
+    FComCombo->setCurrentIndex(int(ports.indexOf(FDmx.ComPortName()))); // -1: the placeholder shows
 }
 
 void TDMXSetup::RefreshSettings() {
-    if (QAbstractButton* b = FSelector->button(FDmx.Selector()))
-        b->setChecked(true);
+    if (QAbstractButton* b = FSelector->button(FDmx.Selector())) b->setChecked(true);
     FUniverseSpin->setValue(FDmx.Universe());
     FSubnetSpin->setValue(FDmx.Subnet());
     FNetSpin->setValue(FDmx.Net());
     FCueSpin->setValue(FDmx.CueChannel());
     FUseListPosition->setChecked(FDmx.UseListPosition());
-    if (FComBox->isHidden() == FPortAddressBox->isHidden())  // first time: show the selector's group
+    if (FComBox->isHidden() == FPortAddressBox->isHidden()) // first time: show the selector's group
         ShowGroupsFor(FDmx.Selector() == TDmxControl::SelectorNone ? int(TDmxControl::SelectorDmx512)
-                                                                    : FDmx.Selector());
+                                                                   : FDmx.Selector());
 }
 
 void TDMXSetup::RefreshActivity() {
     QPalette pal = FIncomingData->palette();
     pal.setColor(QPalette::Window, ActivityColour(FDmx.Activity()));
     FIncomingData->setPalette(pal);
-    if (!FDmx.ActivityCaption().isEmpty())
-        FIncomingData->setText(FDmx.ActivityCaption());
+    if (!FDmx.ActivityCaption().isEmpty()) FIncomingData->setText(FDmx.ActivityCaption());
 }
 
 void TDMXSetup::RefreshReadouts() {
