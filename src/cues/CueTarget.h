@@ -48,6 +48,7 @@ public:
     virtual void ShowCueByNumber(int act, int scene, int cue, bool useRowNumber) = 0;
 
     // The caption script's row count (row 0 is the title row; lines are rows 1 .. RowCount()-1).
+    // Over CaptionScript: RowCount(), Cell(ColLine, row) and Cell(ColCue, row).
     virtual int RowCount() const = 0;
     // The "Line" cell (column 0) and the "CUE" cell (column 1) of Row, 1 <= Row < RowCount().
     virtual QString LineCell(int row) const = 0;
