@@ -95,8 +95,6 @@ public:
     int CurrentFontIndex() const { return FCurrentIndex; }
     // The font list's current text (the selected Name).
     QString CurrentFontName() const { return FCurrent.Name; }
-    // Sets the current record directly (the emergency screens and tests use their own values).
-    void SetCurrentSignFont(const StageFont& font) { FCurrent = font; }
 
 private:
     std::array<CustomFont, kSignFontCount> FFonts;
