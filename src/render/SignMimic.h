@@ -72,11 +72,8 @@ public:
     // While closing, the show timer's roll-up ends without re-arming.
     void SetClosing(bool closing) { FClosing = closing; }
 
-    // "New Line": the next roll steps move one pixel row again, eight of them before speeding up.
-    void ResetRollStep() {
-        FRollStep = 1;
-        FRollCountdown = 8;
-    }
+    // "New Line": the next roll steps move one pixel row again.
+    void ResetRollStep() { FRollStep = 1; }
 
     // Roll state.
     int RollInterval() const { return FRollInterval; }
