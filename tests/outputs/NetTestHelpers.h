@@ -83,4 +83,41 @@ public:
     quint16 FFromPort = 0;
 };
 
+// The sign emulator tool as a separate process; Lines collects what it reports.
+class TEmulatorProcess : public QObject {
+public:
+    explicit TEmulatorProcess(const QStringList& args) {
+        FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&FProcess, &QProcess::readyReadStandardOutput, this, [this] {
+            FPartial += FProcess.readAllStandardOutput();
+            qsizetype nl;
+            while ((nl = FPartial.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(FPartial.left(nl)).trimmed();
+                FPartial.remove(0, nl + 1);
+                if (line.startsWith("READY tcp=")) FTcpPort = static_cast<quint16>(line.section(' ', 1, 1).mid(4).toUInt());
+                FLines.append(line);
+            }
+        });
+        FProcess.start(QStringLiteral(LUMIVANTA_BINARY_DIR "/tools/signemulator/signemulator"),
+                       QStringList{"--no-window", "-platform", "offscreen"} + args);
+    }
+    ~TEmulatorProcess() override {
+        FProcess.kill();
+        FProcess.waitForFinished(2000);
+    }
+    bool WaitReady() {
+        return QTest::qWaitFor([this] { return FTcpPort != 0; }, 5000);
+    }
+    QStringList Lines(const QString& prefix) const {
+        QStringList out;
+        for (const auto& l : FLines)
+            if (l.startsWith(prefix)) out << l;
+        return out;
+    }
+    QProcess FProcess;
+    QByteArray FPartial;
+    QStringList FLines;
+    quint16 FTcpPort = 0;
+};
+
 } // namespace nettest
