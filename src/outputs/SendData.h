@@ -83,6 +83,11 @@ public:
     // nothing left to deliver. Runs from an internal timer; tests call it after moving the clock.
     void CheckPending();
 
+    // For outputs whose bytes go out through another client (Zoom's HTTP requests): keep the
+    // figures and the state of the slot all the same.
+    void RecordSent() { SetState(TTransportState::Connected); Sent(); }
+    void RecordFailure(const QString& why) { Dropped(1, why); SetState(TTransportState::Failed, why); }
+
     // Live figures for the status window.
     TTransportState State() const { return FState; }
     QString LastError() const { return FLastError; }
