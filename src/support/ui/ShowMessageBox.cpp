@@ -22,12 +22,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress) {
-            deleteLater();  // the operator is using the box
+            deleteLater(); // the operator is using the box
         } else if (e->type() == QEvent::WindowActivate) {
             if (FWindow) {
                 FWindow->activateWindow();
-                if (FFocus)
-                    FFocus->setFocus(Qt::ActiveWindowFocusReason);
+                if (FFocus) FFocus->setFocus(Qt::ActiveWindowFocusReason);
             }
         }
         return QObject::eventFilter(watched, e);
@@ -44,15 +43,14 @@ QList<QPointer<QMessageBox>>& OpenBoxes() {
     return boxes;
 }
 
-}  // namespace
+} // namespace
 
 QMessageBox* ShowNonBlockingMessage(QWidget* parent, const QString& text) {
     auto& boxes = OpenBoxes();
     for (const QPointer<QMessageBox>& b : boxes)
-        if (b && b->isVisible() && b->text() == text)
-            return b;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lumivanta Captioning"), text, QMessageBox::Ok,
-                                parent);
+        if (b && b->isVisible() && b->text() == text) return b;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lumivanta Captioning"), text,
+                                QMessageBox::Ok, parent);
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -72,7 +70,6 @@ QMessageBox* ShowNonBlockingMessage(QWidget* parent, const QString& text) {
 int OpenNonBlockingMessageCount() {
     int n = 0;
     for (const QPointer<QMessageBox>& b : OpenBoxes())
-        if (b && b->isVisible())
-            ++n;
+        if (b && b->isVisible()) ++n;
     return n;
 }

@@ -1,0 +1,135 @@
+#pragma once
+// The caption script: a table of text cells that the grid shows and every other part of the
+// program reads and writes by (column, row). Row 0 is the header row; rows 1.. are the caption
+// lines in show order. Columns 0..6 are fixed (Line, CUE, Justification, Bright, Speed, Timing,
+// Caption); columns 7.. hold further languages, language i being column 6 + i.
+//
+// The table is the single source of truth: the grid's item model sits on it and follows its
+// change signals, so nothing keeps a copy. Rows store only their cells up to the last one that
+// was set; a missing cell reads as empty text. The current cell (the grid's cursor) lives here
+// too, so the show engine can move it without a widget.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class CaptionScript : public QObject {
+    Q_OBJECT
+public:
+    enum Column : int {
+        ColLine = 0,
+        ColCue = 1,
+        ColJustification = 2,
+        ColBright = 3,
+        ColSpeed = 4,
+        ColTiming = 5,
+        ColCaption = 6,
+    };
+    static constexpr int kFixedColumns = 7;
+    // At most 24 columns: the fixed ones and up to 17 further languages.
+    static constexpr int kMaxColumns = 24;
+
+    static const QStringList& FixedHeaders();
+    // "Left", "Centre", "Right" in this order; compared exactly.
+    static const QStringList& Justifications();
+
+    // A new, empty script: the header row and one empty line with Bright "100", Speed "35".
+    explicit CaptionScript(QObject* parent = nullptr);
+
+    int RowCount() const { return FRowCount; }
+    int ColCount() const { return FColCount; }
+    int LineCount() const { return FRowCount > 0 ? FRowCount - 1 : 0; }
+
+    // A missing cell (outside the table or never set) reads as empty text.
+    const QString& Cell(int col, int row) const;
+    // Sets one cell, growing the table when (Col, Row) lies outside it.
+    void SetCell(int col, int row, const QString& text);
+    // The language column i (0 = Caption); empty when the table has no such column.
+    const QString& LanguageText(int languageIndex, int row) const {
+        return Cell(ColCaption + languageIndex, row);
+    }
+
+    void SetRowCount(int rows);
+    void SetColCount(int cols);
+    // Inserts Count empty rows before Row (Row == RowCount appends).
+    void InsertRows(int row, int count);
+    void DeleteRows(int row, int count);
+    // Inserts an empty column before Col; moves the columns at and after it one place right.
+    void InsertColumn(int col);
+    void DeleteColumn(int col);
+
+    // Replaces the whole table at once (used by the file readers). Rows may be shorter than
+    // Cols; they are cut when longer.
+    void ReplaceAll(std::vector<QStringList>&& rows, int cols);
+    // Inserts the lines (rows 1..) of Source before line Row of this script, keeping their
+    // order; the lines from Row on move down.
+    void InsertLinesFrom(const CaptionScript& source, int row);
+
+    // The changed flag: set by every command that changes the script, cleared by Save and by
+    // reloading. Table operations do not set it themselves; the commands do.
+    bool Changed() const { return FChanged; }
+    void SetChanged(bool changed);
+
+    // The current cell of the grid. The row stays within 1..RowCount-1 when there are lines.
+    int CurrentRow() const { return FCurrentRow; }
+    int CurrentCol() const { return FCurrentCol; }
+    void SetCurrentCell(int col, int row);
+    void SetCurrentRow(int row) { SetCurrentCell(FCurrentCol, row); }
+
+    // Line kinds.
+    bool IsComment(int row) const;
+    bool IsAutoStart(int row) const;
+    bool IsAutoStop(int row) const;
+    bool IsClearLine(int row) const;
+    bool IsContinuationLine(int row) const;
+
+    // Normalises the table after a load: CR LF pairs and TABs out of the Caption cells, empty
+    // Justification/Bright/Speed filled in, and lines numbered 1..n when none has a number.
+    void CheckCaptions();
+    // Appends an empty line with Justification "Left", Bright "100", Speed "35".
+    void AddARow();
+    // The table effect of "Insert Line" at Row: a new line at Row that keeps the CUE, Bright,
+    // Speed and Timing of the line it pushes down, with empty Line and caption/language cells
+    // and Justification "Left" (except at line 1, where it keeps the pushed-down line's).
+    void InsertLine(int row);
+    // Inserts a START AUTO / STOP AUTO marker line before Row: every cell empty but the Caption
+    // (the marker word), Bright "0" and Speed "0".
+    void AddMarkerToCaptions(int row, const QString& marker);
+    // Inserts a comment line before Row: Caption "CO:", Bright "100", Speed "35".
+    void AddCommentMarker(int row);
+    // Appends a language column headed Name; false (nothing added) at the column limit.
+    bool AddLanguageColumn(const QString& name);
+
+    // Writes the fixed header texts into row 0.
+    void SetFixedHeaders();
+
+signals:
+    void aboutToReset();
+    void reset();
+    void cellChanged(int col, int row);
+    // Every cell of Row may have changed.
+    void rowChanged(int row);
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void columnsAboutToBeInserted(int first, int last);
+    void columnsInserted(int first, int last);
+    void columnsAboutToBeRemoved(int first, int last);
+    void columnsRemoved(int first, int last);
+    void changedFlagChanged(bool changed);
+    void currentCellChanged(int col, int row);
+
+private:
+    void ClampCurrent();
+    void TrimRow(QStringList& row) const;
+
+    std::vector<QStringList> FRows;
+    int FRowCount = 0;
+    int FColCount = 0;
+    bool FChanged = false;
+    int FCurrentRow = 1;
+    int FCurrentCol = ColCaption;
+};

@@ -1,0 +1,157 @@
+#include "script/ScriptDocument.h"
+
+#include "script/CaptionScript.h"
+#include "support/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+TScriptDocument::TScriptDocument(CaptionScript& script, QStringList& reOpenList, QString backupFolder,
+                                 QObject* parent)
+    : QObject(parent), FScript(script), FReOpenList(reOpenList), FBackupFolder(std::move(backupFolder)) {}
+
+QString TScriptDocument::DefaultBackupFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Velantide Captioning");
+}
+
+QString TScriptDocument::BackupFileName(int n) const {
+    return FBackupFolder + QStringLiteral("/Velantide backup%1.lvc").arg(n);
+}
+
+QString TScriptDocument::SaveOverCopyName(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return stem + QStringLiteral(".~lvc");
+}
+
+QString TScriptDocument::UnableToOpenMessage(const QString& path) {
+    return QStringLiteral("Unable to open file \"") + path + QLatin1Char('"');
+}
+
+void TScriptDocument::SetCurrentScriptName(const QString& name) {
+    if (FCurrentScriptName == name) return;
+    FCurrentScriptName = name;
+    emit currentScriptNameChanged(name);
+}
+
+void TScriptDocument::AddFileToReopenList(const QString& fileName) {
+    LogFileAdd(QStringLiteral("AddFileToReopenList"), fileName);
+    if (FReOpenList.contains(fileName)) return; // exact, case-sensitive
+    FReOpenList.insert(0, fileName);
+    FReOpenList.removeLast(); // keeps its length (an empty list stays empty)
+    emit reOpenListChanged();
+}
+
+bool TScriptDocument::ReadFile(const QString& fileName, CaptionScript& scratch, const TLoadProgress& progress,
+                               QString* errorMessage) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogFileAdd(QStringLiteral("ReadFile"), fileName + QStringLiteral(": ") + file.errorString());
+        if (errorMessage) *errorMessage = UnableToOpenMessage(fileName);
+        return false;
+    }
+    if (!ScriptFile::LoadFromStream(scratch, file, progress)) {
+        LogFileAdd(QStringLiteral("ReadFile"), fileName + QStringLiteral(": ") + file.errorString());
+        if (errorMessage) *errorMessage = UnableToOpenMessage(fileName);
+        return false;
+    }
+    return true;
+}
+
+bool TScriptDocument::LoadFromFile(const QString& fileName, const TLoadProgress& progress, QString* errorMessage) {
+    LogFileAdd(QStringLiteral("LoadFromFile"), fileName);
+    bool ok = true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogFileAdd(QStringLiteral("LoadFromFile"), fileName + QStringLiteral(": ") + file.errorString());
+        ok = false;
+    } else {
+        ok = ScriptFile::LoadFromStream(FScript, file, progress);
+        if (ok) AddFileToReopenList(fileName);
+    }
+    if (!ok && errorMessage) *errorMessage = UnableToOpenMessage(fileName);
+    FScript.CheckCaptions();
+    FScript.SetChanged(false);
+    return ok;
+}
+
+bool TScriptDocument::InsertCaptions(const QString& fileName, int row, const TLoadProgress& progress,
+                                     QString* errorMessage) {
+    LogFileAdd(QStringLiteral("InsertCaptions1Click"), fileName);
+    FScript.SetChanged(true);
+    CaptionScript scratch;
+    const bool ok = ReadFile(fileName, scratch, progress, errorMessage);
+    // Whatever could be read is inserted, as Open keeps what it read.
+    FScript.InsertLinesFrom(scratch, row);
+    FScript.CheckCaptions();
+    return ok;
+}
+
+bool TScriptDocument::SaveToFile(const QString& fileName, QString* errorMessage) {
+    LogFileAdd(QStringLiteral("SaveToFile"), fileName);
+    QSaveFile file(fileName);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) ok = ScriptFile::SaveToStream(FScript, file);
+    if (ok) ok = file.commit();
+    else file.cancelWriting();
+    if (!ok) {
+        const QString why = file.errorString();
+        ApplicationEvents1Exception(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why));
+        if (errorMessage) *errorMessage = QStringLiteral("Unable to save file \"%1\": %2").arg(fileName, why);
+        return false;
+    }
+    AddFileToReopenList(fileName);
+    return true;
+}
+
+bool TScriptDocument::Save(QString* errorMessage) {
+    LogFileAdd(QStringLiteral("Save"), FSaveFileName);
+    const QString target = FSaveFileName;
+    if (target.isEmpty()) {
+        if (errorMessage) *errorMessage = QStringLiteral("No file name to save to");
+        return false;
+    }
+    // Keep the file being written over, unless an older copy is kept already. The target is
+    // copied rather than renamed, so that it stays in place until the new script is complete.
+    const QString copy = SaveOverCopyName(target);
+    if (QFileInfo::exists(target) && !QFileInfo::exists(copy)) QFile::copy(target, copy);
+    if (!SaveToFile(target, errorMessage)) return false;
+    FScript.SetChanged(false);
+    return true;
+}
+
+bool TScriptDocument::TimedBackup(bool showMode, QString* errorMessage) {
+    LogFileAdd(QStringLiteral("Timer1Timer"));
+    if (showMode) return true;
+    if (!Save(errorMessage)) return false;
+    QDir().mkpath(FBackupFolder);
+    // A stale backup 11 (left by a failed delete) would block every rename below and let the
+    // new backup 0 overwrite the newest one; clear it first.
+    QFile::remove(BackupFileName(kBackupCount));
+    for (int n = kBackupCount - 1; n >= 0; --n)
+        if (QFileInfo::exists(BackupFileName(n))) QFile::rename(BackupFileName(n), BackupFileName(n + 1));
+    const bool ok = SaveToFile(BackupFileName(0), errorMessage);
+    QFile::remove(BackupFileName(kBackupCount));
+    return ok;
+}
+
+int ConvertScriptFile(const QString& in, const QString& out, QString* errorMessage) {
+    CaptionScript script;
+    QStringList noReopenList; // a conversion leaves the user's recent files alone
+    TScriptDocument document(script, noReopenList);
+    QString error;
+    if (!QFileInfo(in).isFile() || !document.LoadFromFile(in, {}, &error)) {
+        if (errorMessage) *errorMessage = error.isEmpty() ? TScriptDocument::UnableToOpenMessage(in) : error;
+        return 2;
+    }
+    if (!document.SaveToFile(out, &error)) {
+        if (errorMessage) *errorMessage = error;
+        return 3;
+    }
+    return 0;
+}
