@@ -269,7 +269,20 @@ void TOutputPorts::AddLumivantaBtBtnClick() {
     RefreshTree();
 }
 
-void TOutputPorts::SignFound(const TFoundSign& sign) {
+void TOutputPorts::SignFound(const TFoundSign& found) {
+    // Answers arrive from socket events, possibly while a prompt for an earlier sign is open:
+    // they wait their turn, so the captioner is asked about one sign at a time.
+    FFoundSigns.append(found);
+    if (FAskingAboutSign) return;
+    FAskingAboutSign = true;
+    while (!FFoundSigns.isEmpty()) {
+        const TFoundSign sign = FFoundSigns.takeFirst();
+        GuardedCall([&] { AskAndAddSign(sign); });
+    }
+    FAskingAboutSign = false;
+}
+
+void TOutputPorts::AskAndAddSign(const TFoundSign& sign) {
     QString colour;
     if (sign.BoardType == 4)
         colour = ChooseFromListDialog(QStringLiteral("Select Colour for RGB Unit (") + sign.Address + QLatin1Char(')'),

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+#include "outputs/SignDiscovery.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -21,8 +23,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TClock;
 class TOutputs;
-class TSignDiscovery;
-struct TFoundSign;
 
 class TOutputPorts : public QDialog {
     Q_OBJECT
@@ -75,6 +75,7 @@ private:
     void AddAddressEntry(const QString& kind, const QString& hint, const QString& defaultValue, bool withLanguage);
     void InsertEntry(const QString& kind, const QStringList& children);
     void SignFound(const TFoundSign& sign);
+    void AskAndAddSign(const TFoundSign& sign);
     void SetWorking(bool working, const QString& what = QString());
     void TreeItemChanged(QTreeWidgetItem* item);
     int EntryIndexOf(QTreeWidgetItem* item, int* child = nullptr) const;
@@ -88,4 +89,6 @@ private:
     bool FRefreshing = false;
     bool FWaitingForTable = false;
     QList<QColor> FCustomColours;
+    QList<TFoundSign> FFoundSigns;
+    bool FAskingAboutSign = false;
 };
