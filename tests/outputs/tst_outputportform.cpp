@@ -125,6 +125,7 @@ private slots:
     void StatusShowsDeadOutputWhileOthersReceive();
     void OutputMessagesDoNotStackOrTakeFocus();
     void FindLumivantaAddsTwoEmulatedSigns();
+    void ConfigureWidthsOpensAScriptFirstAndStaysOpen();
 };
 
 void TstOutputPortForm::AddsOneOutputOfEveryKind() {
@@ -144,7 +145,7 @@ void TstOutputPortForm::AddsOneOutputOfEveryKind() {
         TPromptScript s({[](QWidget* w) {
             auto* d = qobject_cast<TPromptDialog*>(w);
             QCOMPARE(d->PromptLabel()->text(),
-                     QString("xxx.xxx.xxx.xxx:5000\n\r127.0.0.1:4000 for Streamtext\n\r127.0.0.1:5000 for See Write Now"));
+                     QString("xxx.xxx.xxx.xxx:5000\n127.0.0.1:4000 for Streamtext\n127.0.0.1:5000 for See Write Now"));
             QCOMPARE(d->Line()->text(), QString("127.0.0.1:4000"));
             d->OkButton()->click();
         }});
@@ -408,6 +409,38 @@ void TstOutputPortForm::FindLumivantaAddsTwoEmulatedSigns() {
     QCOMPARE(byAddress["10.78.0.3:9760"],
              (QStringList{"TCP Lumivanta", "10.78.0.3:9760", "Language: Caption", "Colour: ", "Width: 352", "Height: 64",
                           "Custom Colour: 0xFF7000", "Version: 1.8", "Brightness: 100"}));
+}
+
+void TstOutputPortForm::ConfigureWidthsOpensAScriptFirstAndStaysOpen() {
+    TUdpSink display;
+    TFormRig rig;
+    rig.Outputs.Config.Entries = {{"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
+    int opened = 0;
+    int rows = 1;
+    rig.Form.ScriptRowCount = [&] { return rows; };
+    rig.Form.OpenScript = [&] {
+        ++opened;
+        rows = 10;
+    };
+    rig.Form.WidestCaption = [] { return QByteArray("Widest"); };
+    connect(&display.FSocket, &QUdpSocket::readyRead, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            if (display.FDatagrams.last() == "\x0B?0")
+                display.FSocket.writeDatagram("DisplayWidth=400\rDisplayHeight=64\rDisplayFontName=Arial\rDisplayFontColor=clYellow\r"
+                                              "DisplayBrushColor=clBlack\rDisplayFontSize=14\rDisplayLines=5\r",
+                                              display.FFrom, display.FFromPort);
+        });
+    });
+    rig.Form.show();
+    QSignalSpy built(&rig.Outputs.Table(), &TOutputPortTable::BuildFinished);
+    rig.Form.Button("Configure Widths")->click();
+    QCOMPARE(opened, 1);
+    QVERIFY(rig.Form.IsWorking());
+    QTRY_COMPARE(built.count(), 1);
+    QVERIFY(rig.Form.isVisible());
+    QVERIFY(!rig.Form.IsWorking());
+    QVERIFY(display.FDatagrams.contains("\x0BTLWidest"));
+    QCOMPARE(rig.Details[0].DisplayWidth, 400);
 }
 
 QTEST_MAIN(TstOutputPortForm)

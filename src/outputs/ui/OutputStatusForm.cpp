@@ -48,6 +48,7 @@ TOutputStatusForm::TOutputStatusForm(TOutputPortTable& table, QWidget* parent)
                                       QStringLiteral("Language"), QStringLiteral("State"), QStringLiteral("Sent"),
                                       QStringLiteral("Dropped"), QStringLiteral("Waiting"), QStringLiteral("Last error")});
     FGrid->verticalHeader()->hide();
+    FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FGrid->horizontalHeader()->setStretchLastSection(true);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setFocusPolicy(Qt::NoFocus);
