@@ -20,12 +20,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -45,7 +45,8 @@ struct TPeerState {
         LastAtNs.store(gClock.nsecsElapsed());
         Count.store(count);
         // Wake the UI thread, which sleeps in its event loop until every peer has its message.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     }
 };
 
@@ -53,7 +54,7 @@ struct TPeerState {
 class TPeers : public QObject {
 public:
     std::vector<std::unique_ptr<TPeerState>> States;
-    std::vector<quint16> Ports;        // listening port of each peer, in output order
+    std::vector<quint16> Ports; // listening port of each peer, in output order
     std::vector<QObject*> Owned;
 
     void Create(int udp, int tcp, int textIp, int mono, int rgb) {
@@ -90,8 +91,10 @@ public:
             });
             Ports.push_back(server->serverPort());
         };
-        for (int i = 0; i < tcp; ++i) tcpSink('\r');
-        for (int i = 0; i < textIp; ++i) tcpSink('\n');
+        for (int i = 0; i < tcp; ++i)
+            tcpSink('\r');
+        for (int i = 0; i < textIp; ++i)
+            tcpSink('\n');
         for (int i = 0; i < mono + rgb; ++i) {
             TSignEmulatorOptions o;
             o.TcpPort = 0;
@@ -101,7 +104,8 @@ public:
             auto* sign = new TSignEmulator(o, this);
             sign->Start(nullptr);
             TPeerState* st = add();
-            connect(sign, &TSignEmulator::PictureBytesReceived, this, [st] { st->Note(st->Count.load() + 1); });
+            connect(sign, &TSignEmulator::PictureBytesReceived, this,
+                    [st] { st->Note(st->Count.load() + 1); });
             Ports.push_back(sign->TcpPort());
         }
     }
@@ -148,7 +152,8 @@ int main(int argc, char** argv) {
     peerThread.start();
     TPeers* peers = new TPeers;
     peers->moveToThread(&peerThread);
-    QMetaObject::invokeMethod(peers, [&] { peers->Create(kUdp, kTcp, kTextIp, kMono, kRgb); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        peers, [&] { peers->Create(kUdp, kTcp, kTextIp, kMono, kRgb); }, Qt::BlockingQueuedConnection);
 
     TSystemClock clock;
     TSignFonts fonts;
@@ -164,18 +169,25 @@ int main(int argc, char** argv) {
         TOutputConfig c;
         int k = 0;
         auto dest = [&] { return QString("127.0.0.1:%1").arg(peers->Ports[size_t(k++)]); };
-        for (int i = 0; i < kUdp; ++i) c.Entries.append({"UDP Port", {dest(), "Language: Caption"}});
-        for (int i = 0; i < kTcp; ++i) c.Entries.append({"TCP Port", {dest(), "Language: Caption"}});
-        for (int i = 0; i < kTextIp; ++i) c.Entries.append({"TextIP Port", {dest()}});
-        for (int i = 0; i < kMono; ++i) c.Entries.append({"TCP Lumivanta", {dest(), "Language: Caption"}});
-        for (int i = 0; i < kRgb; ++i) c.Entries.append({"TCP Lumivanta RGB", {dest(), "Language: Caption", "Colour: Red"}});
+        for (int i = 0; i < kUdp; ++i)
+            c.Entries.append({"UDP Port", {dest(), "Language: Caption"}});
+        for (int i = 0; i < kTcp; ++i)
+            c.Entries.append({"TCP Port", {dest(), "Language: Caption"}});
+        for (int i = 0; i < kTextIp; ++i)
+            c.Entries.append({"TextIP Port", {dest()}});
+        for (int i = 0; i < kMono; ++i)
+            c.Entries.append({"TCP Lumivanta", {dest(), "Language: Caption"}});
+        for (int i = 0; i < kRgb; ++i)
+            c.Entries.append({"TCP Lumivanta RGB", {dest(), "Language: Caption", "Colour: Red"}});
         if (withDead) c.Entries.append({"TCP Port", {deadAddress + ":9760", "Language: Caption"}});
         outputs.Config = c;
         bool done = false;
-        QObject::connect(&outputs.Table(), &TOutputPortTable::BuildFinished, &app, [&done] { done = true; },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            &outputs.Table(), &TOutputPortTable::BuildFinished, &app, [&done] { done = true; },
+            Qt::SingleShotConnection);
         outputs.Build();
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
 
     // The UI thread's heartbeat.
@@ -198,7 +210,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < warmup + rounds; ++i) {
             ++round;
             TOutputMessageSet set;
-            set[0] = QByteArray("\x0B" "B") + char('A' + (round % 20)) + "\x0BR^\x0B" "FACaption line " +
+            set[0] = QByteArray("\x0B"
+                                "B") +
+                     char('A' + (round % 20)) +
+                     "\x0BR^\x0B"
+                     "FACaption line " +
                      QByteArray::number(round) + "\r";
             measuring = i >= warmup;
             lastTick = gClock.nsecsElapsed();
@@ -211,11 +227,14 @@ int main(int argc, char** argv) {
             while (!all && gClock.nsecsElapsed() < limit) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 all = true;
-                for (int p = 0; p < kOutputs && all; ++p) all = peers->States[size_t(p)]->Count.load() >= round;
+                for (int p = 0; p < kOutputs && all; ++p)
+                    all = peers->States[size_t(p)]->Count.load() >= round;
             }
             qint64 last = 0;
-            for (int p = 0; p < kOutputs; ++p) last = std::max(last, peers->States[size_t(p)]->LastAtNs.load());
-            while (queue.Count() > 0) queue.DisplayNewString(); // the mimic plays elsewhere in the program
+            for (int p = 0; p < kOutputs; ++p)
+                last = std::max(last, peers->States[size_t(p)]->LastAtNs.load());
+            while (queue.Count() > 0)
+                queue.DisplayNewString(); // the mimic plays elsewhere in the program
             if (i < warmup) continue;
             r.LongestCallMs = std::max(r.LongestCallMs, callMs);
             calls.push_back(callMs);
@@ -226,7 +245,8 @@ int main(int argc, char** argv) {
             latencies.push_back((last - start) / 1e6);
             // A pause between lines, as in a show.
             const qint64 pauseEnd = gClock.nsecsElapsed() + 5'000'000;
-            while (gClock.nsecsElapsed() < pauseEnd) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            while (gClock.nsecsElapsed() < pauseEnd)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         measuring = false;
         r.Rounds = static_cast<int>(latencies.size());
@@ -239,9 +259,12 @@ int main(int argc, char** argv) {
         return r;
     };
     auto print = [&](const char* what, const TResult& r) {
-        std::printf("%s\n  rounds %d, ComPortAddToBuffer -> last of %d peers: median %.3f ms, p95 %.3f ms, max %.3f ms\n"
-                    "  ComPortAddToBuffer call: median %.3f ms, longest %.3f ms; longest UI-thread gap %.3f ms\n",
-                    what, r.Rounds, kOutputs, r.Median, r.P95, r.Max, r.MedianCallMs, r.LongestCallMs, r.LongestGapMs);
+        std::printf(
+            "%s\n  rounds %d, ComPortAddToBuffer -> last of %d peers: median %.3f ms, p95 %.3f ms, max %.3f "
+            "ms\n"
+            "  ComPortAddToBuffer call: median %.3f ms, longest %.3f ms; longest UI-thread gap %.3f ms\n",
+            what, r.Rounds, kOutputs, r.Median, r.P95, r.Max, r.MedianCallMs, r.LongestCallMs,
+            r.LongestGapMs);
         std::fflush(stdout);
     };
 
@@ -250,7 +273,8 @@ int main(int argc, char** argv) {
                          : qPrintable("64 loopback outputs of one kind: " + QString::fromLatin1(only)),
           runRounds(20, 200));
     if (!only.isEmpty()) {
-        QMetaObject::invokeMethod(peers, [peers] { delete peers; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            peers, [peers] { delete peers; }, Qt::BlockingQueuedConnection);
         peerThread.quit();
         peerThread.wait();
         return 0;
@@ -258,11 +282,14 @@ int main(int argc, char** argv) {
 
     // One more TCP output whose peer never answers.
     Run("ip", {"link", "add", "bo0", "type", "veth", "peer", "name", "bo1"});
-    const bool haveNs = Run("ip", {"addr", "add", "10.99.0.1/24", "dev", "bo0"}) && Run("ip", {"link", "set", "bo0", "up"}) &&
-                        Run("ip", {"link", "set", "bo1", "up"}) &&
-                        Run("ip", {"neigh", "replace", "10.99.0.2", "lladdr", "02:00:00:00:00:02", "dev", "bo0", "nud", "permanent"});
+    const bool haveNs = Run("ip", {"addr", "add", "10.99.0.1/24", "dev", "bo0"}) &&
+                        Run("ip", {"link", "set", "bo0", "up"}) && Run("ip", {"link", "set", "bo1", "up"}) &&
+                        Run("ip", {"neigh", "replace", "10.99.0.2", "lladdr", "02:00:00:00:00:02", "dev",
+                                   "bo0", "nud", "permanent"});
     if (!haveNs) {
-        std::printf("dead output: skipped (run inside a private network namespace as root: tests/in-netns.sh %s)\n", argv[0]);
+        std::printf(
+            "dead output: skipped (run inside a private network namespace as root: tests/in-netns.sh %s)\n",
+            argv[0]);
     } else {
         configure(true, QStringLiteral("10.99.0.2"));
         const TResult r = runRounds(5, 200);
@@ -270,13 +297,17 @@ int main(int argc, char** argv) {
         // Let the 5 s limit pass for the last message given to the dead output.
         QTimer::singleShot(5200, &app, [] {});
         const qint64 until = gClock.nsecsElapsed() + 5'200'000'000LL;
-        while (gClock.nsecsElapsed() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (gClock.nsecsElapsed() < until)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const TSendCOMTCPUDP* dead = outputs.Table().OutputPort(kOutputs);
-        std::printf("  dead output 5.2 s after the last line: state %s, sent %llu, dropped %llu, waiting %d\n",
-                    qPrintable(TSendCOMTCPUDP::StateName(dead->State())), static_cast<unsigned long long>(dead->SentCount()),
-                    static_cast<unsigned long long>(dead->DroppedCount()), dead->PendingCount());
+        std::printf(
+            "  dead output 5.2 s after the last line: state %s, sent %llu, dropped %llu, waiting %d\n",
+            qPrintable(TSendCOMTCPUDP::StateName(dead->State())),
+            static_cast<unsigned long long>(dead->SentCount()),
+            static_cast<unsigned long long>(dead->DroppedCount()), dead->PendingCount());
     }
-    QMetaObject::invokeMethod(peers, [peers] { delete peers; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        peers, [peers] { delete peers; }, Qt::BlockingQueuedConnection);
     peerThread.quit();
     peerThread.wait();
     return 0;

@@ -77,7 +77,8 @@ QByteArray RewriteRgbBmp(QByteArray bmp, quint32 yellowReplacement, quint8 rgbOu
     char* d = bmp.data();
     for (int i = 0; i < 16; ++i) {
         char* entry = d + 54 + 4 * i;
-        if (qFromLittleEndian<quint32>(entry) == 0x00FFFF00u) qToLittleEndian<quint32>(yellowReplacement, entry);
+        if (qFromLittleEndian<quint32>(entry) == 0x00FFFF00u)
+            qToLittleEndian<quint32>(yellowReplacement, entry);
     }
     const quint32 offset = qFromLittleEndian<quint32>(d + 10);
     const unsigned char colour = rgbOutputColour & 0x0F;
@@ -95,11 +96,21 @@ QString ObsCaptionMessage(const QString& caption, int seq) {
     escaped.reserve(caption.size());
     for (const QChar ch : caption) {
         switch (ch.unicode()) {
-        case '"': escaped += QStringLiteral("\\\""); break;
-        case '\\': escaped += QStringLiteral("\\\\"); break;
-        case '\n': escaped += QStringLiteral("\\n"); break;
-        case '\r': escaped += QStringLiteral("\\r"); break;
-        case '\t': escaped += QStringLiteral("\\t"); break;
+        case '"':
+            escaped += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case '\t':
+            escaped += QStringLiteral("\\t");
+            break;
         default:
             if (ch.unicode() < 0x20)
                 escaped += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
@@ -107,8 +118,9 @@ QString ObsCaptionMessage(const QString& caption, int seq) {
                 escaped += ch;
         }
     }
-    return QStringLiteral("{\"text\":\"") + escaped + QStringLiteral("\",\"request-type\":\"SendCaptions\",\"message-id\":\"") +
-           QString::number(seq) + QStringLiteral("\"}");
+    return QStringLiteral("{\"text\":\"") + escaped +
+           QStringLiteral("\",\"request-type\":\"SendCaptions\",\"message-id\":\"") + QString::number(seq) +
+           QStringLiteral("\"}");
 }
 
 // UTF-8 quotation marks read as Windows-1252: U+00E2 U+20AC and one more character.
@@ -139,7 +151,8 @@ QByteArray RemoveInvalidCharacter(const QByteArray& tempString) {
 
 TOutputDispatcher::TOutputDispatcher(TOutputPortTable& table, TSignRenderer& renderer, QObject* parent)
     : QObject(parent), FTable(table), FRenderer(renderer), FNetwork(new QNetworkAccessManager(this)),
-      FRandom([] { return static_cast<int>(QRandomGenerator::global()->bounded(65535)); }) {}
+      FRandom([] { return static_cast<int>(QRandomGenerator::global()->bounded(65535)); }) {
+}
 
 void TOutputDispatcher::SendToComPort(const TOutputMessageSet& tx) {
     LogFileAdd(QStringLiteral("SendToComPort"), Cp1252::Decode(tx[0]));
@@ -179,11 +192,14 @@ void TOutputDispatcher::SendToSign(int slot, const QByteArray& m, bool rgb) {
     FRenderer.RenderCOMStringLumivanta(m, sd.DisplayWidth, sd.DisplayHeight);
     const QImage picture = MakeSignPicture(FRenderer.RenderPicture(), sd.DisplayWidth);
 
-    if (const qsizetype at = m.indexOf("\x0B" "B"); at >= 0 && at + 2 < m.size())
+    if (const qsizetype at = m.indexOf("\x0B"
+                                       "B");
+        at >= 0 && at + 2 < m.size())
         FLastBrightnessLevel = static_cast<unsigned char>(m.at(at + 2)) - 65;
 
     port->SetSendData(QString::fromLatin1(LumivantaSpeedCommand(m, sd.Version)));
-    port->SetSendData(QString::fromLatin1(LumivantaBrightnessCommand(FLastBrightnessLevel, sd.DisplayBrightness)));
+    port->SetSendData(
+        QString::fromLatin1(LumivantaBrightnessCommand(FLastBrightnessLevel, sd.DisplayBrightness)));
     QByteArray bmp = EncodeBmp(picture, depth);
     if (rgb) bmp = RewriteRgbBmp(bmp, sd.YellowReplacement, sd.RGBOutputColour);
     port->SendBytes(bmp);
@@ -193,17 +209,20 @@ void TOutputDispatcher::SendToZoom(int slot, const QByteArray& m) {
     TZOOMOutput& z = FTable.ZOOM(slot);
     if (m.contains(BEL) || m.contains(FF)) z.ZOOMCaptionList.clear();
     z.ZOOMCaptionList.append(StripToCaptionText(m));
-    while (z.ZOOMCaptionList.size() > 3) z.ZOOMCaptionList.removeFirst();
+    while (z.ZOOMCaptionList.size() > 3)
+        z.ZOOMCaptionList.removeFirst();
     z.CaptionListCreated = true;
 
-    const QString url = z.ZOOMBaseURL + QStringLiteral("&seq=") + QString::number(z.ZOOMseq) + QStringLiteral("&lang=en-US");
+    const QString url =
+        z.ZOOMBaseURL + QStringLiteral("&seq=") + QString::number(z.ZOOMseq) + QStringLiteral("&lang=en-US");
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(kZoomTimeoutMs);
     request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
     request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
     QByteArray body;
-    for (const QString& line : z.ZOOMCaptionList) body += line.toUtf8() + "\r\n";
+    for (const QString& line : z.ZOOMCaptionList)
+        body += line.toUtf8() + "\r\n";
     QNetworkReply* reply = FNetwork->post(request, body);
     ++FZoomRunning;
     const QString shown = WithoutQuery(z.ZOOMBaseURL);
@@ -226,7 +245,8 @@ void TOutputDispatcher::ZoomFinished(int slot, QNetworkReply* reply, const QStri
         QString why = reply->errorString();
         why.replace(reply->request().url().toString(), shownUrl);
         why.replace(FTable.ZOOM(slot).ZOOMBaseURL, shownUrl);
-        const QString text = QStringLiteral("Error: ") + QString::fromUtf8(reply->readAll()) + QStringLiteral(" Error: ") + why;
+        const QString text = QStringLiteral("Error: ") + QString::fromUtf8(reply->readAll()) +
+                             QStringLiteral(" Error: ") + why;
         if (port) port->RecordFailure(why);
         emit Message(text);
         return;
@@ -243,7 +263,8 @@ void TOutputDispatcher::ZoomFinished(int slot, QNetworkReply* reply, const QStri
         FTable.RaiseSequenceHighWater(z.ZOOMseq);
         return;
     }
-    emit Message(QStringLiteral("Error accessing ZOOM API, please check output settings. Code ") + QString::number(status));
+    emit Message(QStringLiteral("Error accessing ZOOM API, please check output settings. Code ") +
+                 QString::number(status));
 }
 
 void TOutputDispatcher::SendToObs(int slot, const QByteArray& m) {
@@ -251,7 +272,8 @@ void TOutputDispatcher::SendToObs(int slot, const QByteArray& m) {
     if (m.contains(BEL) || m.contains(FF)) z.ZOOMCaptionList.clear();
     const QString t = StripToCaptionText(m);
     z.ZOOMCaptionList.append(t);
-    while (z.ZOOMCaptionList.size() > 3) z.ZOOMCaptionList.removeFirst();
+    while (z.ZOOMCaptionList.size() > 3)
+        z.ZOOMCaptionList.removeFirst();
     z.CaptionListCreated = true;
     GuardedCall([&] { FTable.OutputPort(slot)->SetSendData(ObsCaptionMessage(t, z.ZOOMseq)); });
     z.ZOOMseq += 1;

@@ -27,7 +27,8 @@ TOutputConfig ReadOutputConfig(const QByteArray& bytes) {
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         int level = 0;
-        while (level < line.size() && line.at(level) == QLatin1Char('\t')) ++level;
+        while (level < line.size() && line.at(level) == QLatin1Char('\t'))
+            ++level;
         const QString entry = line.mid(level);
         if (entry.isEmpty()) continue;
         if (level == 0 || config.Entries.isEmpty())
@@ -78,18 +79,19 @@ struct TColourRow {
     quint32 Custom;
 };
 constexpr TColourRow kColours[15] = {
-    {"Red", 9, 0xFFFF00},          {"Green", 10, 0xFFFF00},       {"Yellow", 11, 0xFFFF00},
-    {"Blue", 12, 0xFFFF00},        {"Magenta", 13, 0xFFFF00},     {"Cyan", 14, 0xFFFF00},
-    {"White", 15, 0xFFFF00},       {"Amber", 11, 0xFFC000},       {"Custom Colour", 11, 0xFF7000},
-    {"Amber #1", 11, 0xFF8000},    {"Amber #2", 11, 0xFF9000},    {"Amber #3", 11, 0xFFA000},
-    {"Amber #4", 11, 0xFFB000},    {"Amber #5", 11, 0xFFC000},    {"Amber #6", 11, 0xFFD000},
+    {"Red", 9, 0xFFFF00},       {"Green", 10, 0xFFFF00},    {"Yellow", 11, 0xFFFF00},
+    {"Blue", 12, 0xFFFF00},     {"Magenta", 13, 0xFFFF00},  {"Cyan", 14, 0xFFFF00},
+    {"White", 15, 0xFFFF00},    {"Amber", 11, 0xFFC000},    {"Custom Colour", 11, 0xFF7000},
+    {"Amber #1", 11, 0xFF8000}, {"Amber #2", 11, 0xFF9000}, {"Amber #3", 11, 0xFFA000},
+    {"Amber #4", 11, 0xFFB000}, {"Amber #5", 11, 0xFFC000}, {"Amber #6", 11, 0xFFD000},
 };
 } // namespace
 
 const QStringList& RGBColourList() {
     static const QStringList list = [] {
         QStringList l;
-        for (const auto& c : kColours) l << QString::fromLatin1(c.Name);
+        for (const auto& c : kColours)
+            l << QString::fromLatin1(c.Name);
         return l;
     }();
     return list;

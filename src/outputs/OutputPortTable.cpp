@@ -17,12 +17,12 @@ const QByteArray kDisplayQuery("\x0B?0");
 // decimal number; all 0x00BBGGRR.
 bool ReadColour(const QString& text, quint32& out) {
     static const QHash<QString, quint32> names = {
-        {"clblack", 0x000000},   {"clmaroon", 0x000080},     {"clgreen", 0x008000},  {"clolive", 0x008080},
-        {"clnavy", 0x800000},    {"clpurple", 0x800080},     {"clteal", 0x808000},   {"clgray", 0x808080},
-        {"clgrey", 0x808080},    {"clsilver", 0xC0C0C0},     {"clred", 0x0000FF},    {"cllime", 0x00FF00},
-        {"clyellow", 0x00FFFF},  {"clblue", 0xFF0000},       {"clfuchsia", 0xFF00FF}, {"claqua", 0xFFFF00},
-        {"clltgray", 0xC0C0C0},  {"cldkgray", 0x808080},     {"clwhite", 0xFFFFFF},  {"clmoneygreen", 0xC0DCC0},
-        {"clskyblue", 0xF0CAA6}, {"clcream", 0xF0FBFF},      {"clmedgray", 0xA4A0A0},
+        {"clblack", 0x000000},   {"clmaroon", 0x000080}, {"clgreen", 0x008000},   {"clolive", 0x008080},
+        {"clnavy", 0x800000},    {"clpurple", 0x800080}, {"clteal", 0x808000},    {"clgray", 0x808080},
+        {"clgrey", 0x808080},    {"clsilver", 0xC0C0C0}, {"clred", 0x0000FF},     {"cllime", 0x00FF00},
+        {"clyellow", 0x00FFFF},  {"clblue", 0xFF0000},   {"clfuchsia", 0xFF00FF}, {"claqua", 0xFFFF00},
+        {"clltgray", 0xC0C0C0},  {"cldkgray", 0x808080}, {"clwhite", 0xFFFFFF},   {"clmoneygreen", 0xC0DCC0},
+        {"clskyblue", 0xF0CAA6}, {"clcream", 0xF0FBFF},  {"clmedgray", 0xA4A0A0},
     };
     const QString t = text.trimmed();
     if (auto it = names.find(t.toLower()); it != names.end()) {
@@ -59,7 +59,8 @@ TOutputPortTable::~TOutputPortTable() = default; // the ports are children
 
 int TOutputPortTable::Count() const {
     int n = 0;
-    while (n < kSlots && FPorts[size_t(n)]) ++n;
+    while (n < kSlots && FPorts[size_t(n)])
+        ++n;
     return n;
 }
 
@@ -101,7 +102,8 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
         if (q >= kSlots) break;
         const QString& kind = entry.Text;
         if (!OutputKind::IsKindName(kind)) continue;
-        const QString language = entry.Children.size() >= 2 ? entry.Children.at(1).mid(10) : QStringLiteral("Caption");
+        const QString language =
+            entry.Children.size() >= 2 ? entry.Children.at(1).mid(10) : QStringLiteral("Caption");
         const int tag = IndexFromLanguage(language, headers);
         const QString destination = entry.Children.value(0);
         QString address, port;
@@ -132,7 +134,10 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
                     const QString& line = entry.Children.at(i);
                     if (line.startsWith(SettingPrefix::Brightness)) {
                         bool ok = false;
-                        const int n = line.mid(SettingPrefix::Brightness.size()).remove(QLatin1Char('%')).trimmed().toInt(&ok);
+                        const int n = line.mid(SettingPrefix::Brightness.size())
+                                          .remove(QLatin1Char('%'))
+                                          .trimmed()
+                                          .toInt(&ok);
                         sd.DisplayBrightness = ok ? n : 100;
                     } else if (line.startsWith(SettingPrefix::CustomColour)) {
                         bool ok = false;
@@ -182,7 +187,8 @@ void TOutputPortTable::ConfigureWidths(const TOutputConfig& config, const QStrin
     for (const TOutputConfigEntry& entry : config.Entries) {
         if (q >= kSlots) break;
         const QString& kind = entry.Text;
-        const QString language = entry.Children.size() >= 2 ? entry.Children.at(1).mid(10) : QStringLiteral("Caption");
+        const QString language =
+            entry.Children.size() >= 2 ? entry.Children.at(1).mid(10) : QStringLiteral("Caption");
         const QString destination = entry.Children.value(0);
         QString address, port;
         SplitDestination(destination, address, port);
@@ -219,12 +225,16 @@ void TOutputPortTable::StartQueries() {
     for (TQuery& q : FQueries) {
         TSendCOMTCPUDP* p = FPorts[size_t(q.Slot)];
         p->FReadData.clear();
-        GuardedCall([&] { p->SetSendData(q.Kind == TQueryKind::SignEnquiry ? QStringLiteral("GI") : Cp1252::Decode(kDisplayQuery)); });
+        GuardedCall([&] {
+            p->SetSendData(q.Kind == TQueryKind::SignEnquiry ? QStringLiteral("GI")
+                                                             : Cp1252::Decode(kDisplayQuery));
+        });
         q.Tries = 1;
         q.Due = now + kReplyWaitMs;
     }
     if (FQueries.empty()) {
-        QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Finish(); }, Qt::QueuedConnection);
         return;
     }
     emit BuildProgress(0, FQueryTotal);
@@ -332,11 +342,13 @@ void TOutputPortTable::ReadDisplaySettings(int slot, const QByteArray& replyByte
     QString bad;
     auto number = [&](const char* name, int& field) {
         const QString v = FindValue(reply, QLatin1String(name));
-        if (!ReadNumber(v, field) && bad.isEmpty()) bad = QStringLiteral("%1 \"%2\"").arg(QLatin1String(name), v);
+        if (!ReadNumber(v, field) && bad.isEmpty())
+            bad = QStringLiteral("%1 \"%2\"").arg(QLatin1String(name), v);
     };
     auto colour = [&](const char* name, quint32& field) {
         const QString v = FindValue(reply, QLatin1String(name));
-        if (!ReadColour(v, field) && bad.isEmpty()) bad = QStringLiteral("%1 \"%2\"").arg(QLatin1String(name), v);
+        if (!ReadColour(v, field) && bad.isEmpty())
+            bad = QStringLiteral("%1 \"%2\"").arg(QLatin1String(name), v);
     };
     number("DisplayWidth", read.DisplayWidth);
     number("DisplayHeight", read.DisplayHeight);
@@ -349,7 +361,8 @@ void TOutputPortTable::ReadDisplaySettings(int slot, const QByteArray& replyByte
         sd = read;
         return;
     }
-    if (!withDefaults) throw std::runtime_error(QStringLiteral("Invalid display setting %1").arg(bad).toStdString());
+    if (!withDefaults)
+        throw std::runtime_error(QStringLiteral("Invalid display setting %1").arg(bad).toStdString());
     const TSignDisplayDetails defaults;
     sd.DisplayWidth = 0;
     sd.DisplayHeight = defaults.DisplayHeight;

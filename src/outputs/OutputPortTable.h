@@ -24,11 +24,11 @@ class TClock;
 class TSendCOMTCPUDP;
 
 struct TZOOMOutput {
-    QString ZOOMBaseURL;       // caption URL of a "ZOOM Port" slot
+    QString ZOOMBaseURL;         // caption URL of a "ZOOM Port" slot
     QStringList ZOOMCaptionList; // the last captions sent, at most 3
     bool CaptionListCreated = false;
-    QString YouTubeBaseURL;    // kept with the record; nothing uses it
-    int ZOOMseq = 0;           // the next sequence number of the slot
+    QString YouTubeBaseURL; // kept with the record; nothing uses it
+    int ZOOMseq = 0;        // the next sequence number of the slot
 };
 
 class TOutputPortTable : public QObject {
@@ -66,7 +66,8 @@ public:
     // serial, TCP, TextIP, UDP and tablet slots and asks each display (not TextIP) to fit
     // WidestCaption (VT "TL"), then reads its settings back. Ends with BuildFinished; a reply
     // that cannot be read ends the command with Message("Invalid display setting ...").
-    void ConfigureWidths(const TOutputConfig& config, const QStringList& headers, const QByteArray& widestCaption);
+    void ConfigureWidths(const TOutputConfig& config, const QStringList& headers,
+                         const QByteArray& widestCaption);
     bool IsBuilding() const { return !FQueries.empty(); }
     // Advances the displays' questions by the clock; runs from a timer, tests call it too.
     void CheckQueries();

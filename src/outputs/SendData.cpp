@@ -35,10 +35,14 @@ QString TSendCOMTCPUDP::TransportKind() const {
 
 QString TSendCOMTCPUDP::StateName(TTransportState s) {
     switch (s) {
-    case TTransportState::Idle: return QStringLiteral("idle");
-    case TTransportState::Connecting: return QStringLiteral("connecting");
-    case TTransportState::Connected: return QStringLiteral("connected");
-    case TTransportState::Failed: return QStringLiteral("failed");
+    case TTransportState::Idle:
+        return QStringLiteral("idle");
+    case TTransportState::Connecting:
+        return QStringLiteral("connecting");
+    case TTransportState::Connected:
+        return QStringLiteral("connected");
+    case TTransportState::Failed:
+        return QStringLiteral("failed");
     }
     return QString();
 }
@@ -67,7 +71,9 @@ void TSendCOMTCPUDP::SetSendData(const QString& value) {
     Send(&value, nullptr);
 }
 
-void TSendCOMTCPUDP::SendBytes(const QByteArray& bytes) { Send(nullptr, &bytes); }
+void TSendCOMTCPUDP::SendBytes(const QByteArray& bytes) {
+    Send(nullptr, &bytes);
+}
 
 void TSendCOMTCPUDP::Send(const QString* text, const QByteArray* raw) {
     auto encoded = [&](bool utf8) {
@@ -135,7 +141,8 @@ void TSendCOMTCPUDP::EnsureTcp() {
     });
     connect(TWTCPPort, &QTcpSocket::connected, this, [this] { GuardedCall([this] { TcpConnected(); }); });
     connect(TWTCPPort, &QTcpSocket::errorOccurred, this, [this] { GuardedCall([this] { TcpError(); }); });
-    connect(TWTCPPort, &QTcpSocket::disconnected, this, [this] { GuardedCall([this] { TcpDisconnected(); }); });
+    connect(TWTCPPort, &QTcpSocket::disconnected, this,
+            [this] { GuardedCall([this] { TcpDisconnected(); }); });
 }
 
 void TSendCOMTCPUDP::SendTcp(const QByteArray& bytes) {

@@ -48,7 +48,7 @@ public:
     QString FUDPAddress;
     QString FUDPPort;
     QString FWEBSocketURL;
-    QString FSendData; // kept for the record; not used for sending
+    QString FSendData;    // kept for the record; not used for sending
     QByteArray FReadData; // everything received since it was last cleared, in arrival order
     QString FSentData;    // the last text given to send
     int FTag = 0;         // the language index whose message this slot sends
@@ -85,8 +85,14 @@ public:
 
     // For outputs whose bytes go out through another client (Zoom's HTTP requests): keep the
     // figures and the state of the slot all the same.
-    void RecordSent() { SetState(TTransportState::Connected); Sent(); }
-    void RecordFailure(const QString& why) { Dropped(1, why); SetState(TTransportState::Failed, why); }
+    void RecordSent() {
+        SetState(TTransportState::Connected);
+        Sent();
+    }
+    void RecordFailure(const QString& why) {
+        Dropped(1, why);
+        SetState(TTransportState::Failed, why);
+    }
 
     // Live figures for the status window.
     TTransportState State() const { return FState; }

@@ -28,7 +28,8 @@ QStringList DiscoveryInterfaceChoices() {
 }
 
 void RemoveLumivantaEntries(TOutputConfig& config) {
-    config.Entries.removeIf([](const TOutputConfigEntry& e) { return e.Text.contains(QLatin1String("Lumivanta")); });
+    config.Entries.removeIf(
+        [](const TOutputConfigEntry& e) { return e.Text.contains(QLatin1String("Lumivanta")); });
 }
 
 QList<TOutputConfigEntry> MakeDiscoveredEntries(const TFoundSign& sign, const QString& colourName,
@@ -57,7 +58,8 @@ QList<TOutputConfigEntry> MakeDiscoveredEntries(const TFoundSign& sign, const QS
     // An unknown board type makes no kind entry: the lines stand on their own at the top
     // (building skips them), in the same order.
     QList<TOutputConfigEntry> loose;
-    for (const QString& l : lines) loose.append({l, {}});
+    for (const QString& l : lines)
+        loose.append({l, {}});
     return loose;
 }
 
@@ -70,14 +72,16 @@ TSignDiscovery::TSignDiscovery(TClock& clock, QObject* parent) : QObject(parent)
         auto* s = new QTcpSocket(this);
         FEnquiry[size_t(i)] = s;
         connect(s, &QTcpSocket::connected, this, [this, i] { WSocket1SessionConnected(i); });
-        connect(s, &QTcpSocket::readyRead, this, [this, i] { GuardedCall([this, i] { WSocket1DataAvailable(i); }); });
+        connect(s, &QTcpSocket::readyRead, this,
+                [this, i] { GuardedCall([this, i] { WSocket1DataAvailable(i); }); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, i] { ReleaseEnquiry(i); });
         connect(s, &QTcpSocket::disconnected, this, [this, i] { ReleaseEnquiry(i); });
     }
 }
 
 TSignDiscovery::~TSignDiscovery() {
-    for (QTcpSocket* s : FEnquiry) s->disconnect(this);
+    for (QTcpSocket* s : FEnquiry)
+        s->disconnect(this);
 }
 
 void TSignDiscovery::SetPorts(quint16 discoveryPort, quint16 enquiryPort, const QHostAddress& destination) {
@@ -99,7 +103,8 @@ bool TSignDiscovery::StartSearch(const QString& localAddress) {
         emit Message(QStringLiteral("Unable to open chosen search interface, please try again."));
         return false;
     }
-    connect(WSocketUDP, &QUdpSocket::readyRead, this, [this] { GuardedCall([this] { WSocketUDPDataAvailable(); }); });
+    connect(WSocketUDP, &QUdpSocket::readyRead, this,
+            [this] { GuardedCall([this] { WSocketUDPDataAvailable(); }); });
     FPending.clear();
     FKnown.clear();
     FCountdown = kSearchTicks;
@@ -114,12 +119,14 @@ void TSignDiscovery::SearchTimerTimer() {
     emit SearchFinished();
     const QStringList pending = FPending;
     FPending.clear();
-    for (const QString& a : pending) ConnectEnquireSocket(a);
+    for (const QString& a : pending)
+        ConnectEnquireSocket(a);
 }
 
 void TSignDiscovery::WSocketUDPDataAvailable() {
     while (WSocketUDP && WSocketUDP->hasPendingDatagrams()) {
-        QByteArray d(static_cast<int>(qMin<qint64>(1024, qMax<qint64>(0, WSocketUDP->pendingDatagramSize()))), '\0');
+        QByteArray d(static_cast<int>(qMin<qint64>(1024, qMax<qint64>(0, WSocketUDP->pendingDatagramSize()))),
+                     '\0');
         QHostAddress from;
         const qint64 n = WSocketUDP->readDatagram(d.data(), d.size(), &from);
         if (n < 0) break;
@@ -134,7 +141,8 @@ void TSignDiscovery::WSocketUDPDataAvailable() {
 
 int TSignDiscovery::BusyEnquirySockets() const {
     int n = 0;
-    for (bool b : FEnquiryBusy) n += b;
+    for (bool b : FEnquiryBusy)
+        n += b;
     return n;
 }
 
@@ -144,7 +152,8 @@ void TSignDiscovery::ConnectEnquireSocket(const QString& address) {
 
 bool TSignDiscovery::TryEnquire(const QString& address) {
     for (int i = 0; i < kEnquirySockets; ++i) {
-        if (FEnquiryBusy[size_t(i)] || FEnquiry[size_t(i)]->state() != QAbstractSocket::UnconnectedState) continue;
+        if (FEnquiryBusy[size_t(i)] || FEnquiry[size_t(i)]->state() != QAbstractSocket::UnconnectedState)
+            continue;
         FEnquiryBusy[size_t(i)] = true;
         FEnquiryStarted[size_t(i)] = FClock.NowMs();
         FEnquiry[size_t(i)]->setProperty("address", address);
@@ -155,7 +164,9 @@ bool TSignDiscovery::TryEnquire(const QString& address) {
     return false; // every socket is busy: the sign waits for the next one to free
 }
 
-void TSignDiscovery::WSocket1SessionConnected(int index) { FEnquiry[size_t(index)]->write("GI"); }
+void TSignDiscovery::WSocket1SessionConnected(int index) {
+    FEnquiry[size_t(index)]->write("GI");
+}
 
 void TSignDiscovery::WSocket1DataAvailable(int index) {
     QTcpSocket* s = FEnquiry[size_t(index)];
@@ -183,11 +194,13 @@ void TSignDiscovery::ReleaseEnquiry(int index) {
     QTcpSocket* s = FEnquiry[size_t(index)];
     if (s->state() != QAbstractSocket::UnconnectedState) s->abort();
     // Start the next waiting sign once this socket has settled.
-    QMetaObject::invokeMethod(this, [this] { StartWaiting(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { StartWaiting(); }, Qt::QueuedConnection);
 }
 
 void TSignDiscovery::StartWaiting() {
-    while (!FWaiting.isEmpty() && TryEnquire(FWaiting.first())) FWaiting.removeFirst();
+    while (!FWaiting.isEmpty() && TryEnquire(FWaiting.first()))
+        FWaiting.removeFirst();
     if (BusyEnquirySockets() == 0 && FWaiting.isEmpty()) FEnquiryTimer.stop();
 }
 

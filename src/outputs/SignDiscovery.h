@@ -70,7 +70,8 @@ public:
     void ClearKnownAddresses() { FKnown.clear(); }
 
     // Tests and the benchmark point these at loopback ports.
-    void SetPorts(quint16 discoveryPort, quint16 enquiryPort, const QHostAddress& destination = QHostAddress::Broadcast);
+    void SetPorts(quint16 discoveryPort, quint16 enquiryPort,
+                  const QHostAddress& destination = QHostAddress::Broadcast);
 
     void SearchTimerTimer();
     void ConnectEnquireSocket(const QString& address);

@@ -10,16 +10,20 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-TTabletChannels::TTabletChannels(TOutputPortTable& table, std::function<QStringList()> headers, QObject* parent)
+TTabletChannels::TTabletChannels(TOutputPortTable& table, std::function<QStringList()> headers,
+                                 QObject* parent)
     : QObject(parent), FTable(table), FHeaders(std::move(headers)) {
     FTabletTimer.setInterval(kTabletRepeatMs);
     FLanguageTimer.setInterval(kLanguageListMs);
     connect(&FTabletTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TabletTimerTimer(); }); });
-    connect(&FLanguageTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TimerLanguageTimer(); }); });
+    connect(&FLanguageTimer, &QTimer::timeout, this,
+            [this] { GuardedCall([this] { TimerLanguageTimer(); }); });
     connect(&FTable, &TOutputPortTable::TableChanged, this, [this] { CloseLanguageSockets(); });
 }
 
-TTabletChannels::~TTabletChannels() { CloseLanguageSockets(); }
+TTabletChannels::~TTabletChannels() {
+    CloseLanguageSockets();
+}
 
 void TTabletChannels::Start() {
     BroadCastLanguageSetup();

@@ -9,13 +9,18 @@
 
 namespace {
 
-QString Dotted(quint32 v) { return QHostAddress(v).toString(); }
+QString Dotted(quint32 v) {
+    return QHostAddress(v).toString();
+}
 
 QString TypeName(QNetworkInterface::InterfaceType t) {
     switch (t) {
-    case QNetworkInterface::Ethernet: return QStringLiteral("ETHERNET");
-    case QNetworkInterface::Wifi: return QStringLiteral("WIRELESS");
-    default: break;
+    case QNetworkInterface::Ethernet:
+        return QStringLiteral("ETHERNET");
+    case QNetworkInterface::Wifi:
+        return QStringLiteral("WIRELESS");
+    default:
+        break;
     }
     const QMetaEnum e = QMetaEnum::fromType<QNetworkInterface::InterfaceType>();
     const char* key = e.valueToKey(t);

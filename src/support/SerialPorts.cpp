@@ -11,20 +11,23 @@ QStringList SortComPortNames(QStringList names) {
 
 QStringList ListComPorts() {
     QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names << info.portName();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.portName();
     return SortComPortNames(names);
 }
 
 QByteArray AppendHexChecksum(const QByteArray& text) {
     unsigned sum = 0;
     if (text.size() >= 2)
-        for (qsizetype i = 1; i < text.size(); ++i) sum += static_cast<unsigned char>(text.at(i));
+        for (qsizetype i = 1; i < text.size(); ++i)
+            sum += static_cast<unsigned char>(text.at(i));
     return text + QByteArray::number(sum % 256, 16).toUpper().rightJustified(2, '0');
 }
 
 QString ControlCharsToText(const QByteArray& data) {
-    static const char kNames[] = "NULSOHSTXETXEOTENQACKBELBS TABLF VT FF CR SO SI DLEDC1DC2DC3DC4NAKSYNETBCANEM "
-                                 "SUBESCFS GS RS US ";
+    static const char kNames[] =
+        "NULSOHSTXETXEOTENQACKBELBS TABLF VT FF CR SO SI DLEDC1DC2DC3DC4NAKSYNETBCANEM "
+        "SUBESCFS GS RS US ";
     QString out;
     for (const char ch : data) {
         const unsigned char b = static_cast<unsigned char>(ch);

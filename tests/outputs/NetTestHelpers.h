@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUdpSocket>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 #include <vector>
@@ -28,7 +28,8 @@ inline QString MakeSilentAddress() {
     Run("ip", {"addr", "add", "10.99.0.1/24", "dev", "lv0"});
     Run("ip", {"link", "set", "lv0", "up"});
     Run("ip", {"link", "set", "lv1", "up"});
-    Run("ip", {"neigh", "replace", "10.99.0.2", "lladdr", "02:00:00:00:00:02", "dev", "lv0", "nud", "permanent"});
+    Run("ip",
+        {"neigh", "replace", "10.99.0.2", "lladdr", "02:00:00:00:00:02", "dev", "lv0", "nud", "permanent"});
     return QStringLiteral("10.99.0.2");
 }
 
@@ -42,16 +43,16 @@ public:
                 const int index = static_cast<int>(FReceived.size());
                 FReceived.append(QByteArray());
                 FSockets.append(s);
-                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, index] {
-                    FReceived[index] += s->readAll();
-                });
+                QObject::connect(s, &QTcpSocket::readyRead, this,
+                                 [this, s, index] { FReceived[index] += s->readAll(); });
             }
         });
     }
     quint16 Port() const { return FServer.serverPort(); }
     QByteArray All() const {
         QByteArray all;
-        for (const auto& r : FReceived) all += r;
+        for (const auto& r : FReceived)
+            all += r;
         return all;
     }
     QTcpServer FServer;
@@ -94,7 +95,8 @@ public:
             while ((nl = FPartial.indexOf('\n')) >= 0) {
                 const QString line = QString::fromUtf8(FPartial.left(nl)).trimmed();
                 FPartial.remove(0, nl + 1);
-                if (line.startsWith("READY tcp=")) FTcpPort = static_cast<quint16>(line.section(' ', 1, 1).mid(4).toUInt());
+                if (line.startsWith("READY tcp="))
+                    FTcpPort = static_cast<quint16>(line.section(' ', 1, 1).mid(4).toUInt());
                 FLines.append(line);
             }
         });

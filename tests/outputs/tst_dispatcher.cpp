@@ -45,13 +45,15 @@ public:
                         const QByteArray head = buf->left(end);
                         int length = 0;
                         for (const QByteArray& line : head.split('\n'))
-                            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toInt();
+                            if (line.toLower().startsWith("content-length:"))
+                                length = line.mid(15).trimmed().toInt();
                         if (buf->size() < end + 4 + length) return;
                         Heads.append(head);
                         Bodies.append(buf->mid(end + 4, length));
                         buf->remove(0, end + 4 + length);
                         const QByteArray body = "ok";
-                        s->write("HTTP/1.1 " + QByteArray::number(NextStatus) + " X\r\nContent-Length: 2\r\n\r\n" + body);
+                        s->write("HTTP/1.1 " + QByteArray::number(NextStatus) +
+                                 " X\r\nContent-Length: 2\r\n\r\n" + body);
                     }
                 });
                 connect(s, &QTcpSocket::disconnected, s, [s, buf] {
@@ -94,10 +96,13 @@ void TstDispatcher::SpeedCommand_data() {
     QTest::addColumn<QByteArray>("m");
     QTest::addColumn<int>("version");
     QTest::addColumn<QByteArray>("command");
-    QTest::newRow("no roll code") << QByteArray("\x0B" "FAHello\r") << 23 << QByteArray("SESS00");
+    QTest::newRow("no roll code") << QByteArray("\x0B"
+                                                "FAHello\r")
+                                  << 23 << QByteArray("SESS00");
     QTest::newRow("^ old firmware") << QByteArray("\x0BR^Hi\r") << 19 << QByteArray("SESSFF");
     QTest::newRow("^ version 2.0") << QByteArray("\x0BR^Hi\r") << 20 << QByteArray("SESSIC");
-    QTest::newRow("below 64") << QByteArray("\x0BR0Hi\r") << 23 << QByteArray("SESSTA"); // (48 + 1) * 10 = 490: 30, 10
+    QTest::newRow("below 64") << QByteArray("\x0BR0Hi\r") << 23
+                              << QByteArray("SESSTA"); // (48 + 1) * 10 = 490: 30, 10
     QTest::newRow("clear line") << QByteArray("\x07") << 23 << QByteArray("SESS40");
     QTest::newRow("blanking") << QByteArray("\x0C") << 23 << QByteArray("SEII40");
     QTest::newRow("beyond the table") << QByteArray("\x0BR\xFFHi\r") << 23 << QByteArray("SESS~F");
@@ -131,8 +136,12 @@ void TstDispatcher::BrightnessCommand() {
 }
 
 void TstDispatcher::StripAndTextIp() {
-    QCOMPARE(StripSignCodes("\x0B" "FA\tHello\r"), QByteArray("Hello"));
-    QCOMPARE(StripSignCodes("\x07\x0C\x7F" "a\x0BI1b\x0BI0\r"), QByteArray("ab"));
+    QCOMPARE(StripSignCodes("\x0B"
+                            "FA\tHello\r"),
+             QByteArray("Hello"));
+    QCOMPARE(StripSignCodes("\x07\x0C\x7F"
+                            "a\x0BI1b\x0BI0\r"),
+             QByteArray("ab"));
     QCOMPARE(StripSignCodes("x\x0B"), QByteArray("x"));
     QCOMPARE(StripToCaptionText("^ la\xE9 ^\r"), QString::fromUtf8("\u266A la\u00E9 \u266A"));
 }
@@ -144,8 +153,9 @@ void TstDispatcher::RemoveInvalidCharacter_data() {
     QTest::newRow("curly single") << QString::fromUtf8("\u2018a\u2019") << QByteArray("'a'");
     QTest::newRow("ellipsis dash") << QString::fromUtf8("a\u2026b\u2013c") << QByteArray("a...b-c");
     QTest::newRow("plain quote") << QString("say \"x\"") << QByteArray("say \xA8x\xA8");
-    QTest::newRow("utf-8 read as ansi") << QString::fromUtf8("\u00E2\u20AC\u0153a\u00E2\u20AC\u009D \u00E2\u20AC\u02DCb\u00E2\u20AC\u2122")
-                                        << QByteArray("``a\" `b'");
+    QTest::newRow("utf-8 read as ansi")
+        << QString::fromUtf8("\u00E2\u20AC\u0153a\u00E2\u20AC\u009D \u00E2\u20AC\u02DCb\u00E2\u20AC\u2122")
+        << QByteArray("``a\" `b'");
 }
 
 void TstDispatcher::RemoveInvalidCharacter() {
@@ -221,21 +231,32 @@ void TstDispatcher::PlainKindsTabletsAndSkippedLanguage() {
     udp.FDatagrams.clear();
     int r = 0x1A2B;
     rig.Dispatcher.SetRandomSource([&r] { return r; });
-    rig.Dispatcher.SendToComPort(Set("\x0B" "FA\tHello ^\r", "\x0B" "FABonjour\xE9\r"));
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "FA\tHello ^\r",
+                                     "\x0B"
+                                     "FABonjour\xE9\r"));
     r = 0x00FF;
     rig.Dispatcher.SendToComPort(Set("\x7Fx\x7F\x7F", "\x07"));
-    QTRY_COMPARE(tcp.All(), QByteArray("\x0B" "FABonjour\xE9\r\x07"));
+    QTRY_COMPARE(tcp.All(), QByteArray("\x0B"
+                                       "FABonjour\xE9\r\x07"));
     QTRY_COMPARE(udp.FDatagrams.size(), 2);
-    QCOMPARE(udp.FDatagrams[0], QByteArray("\x0B" "FA\tHello ^\r"));
-    QTRY_COMPARE(textIp.All(), QByteArray("Hello \xE2\x99\xAA\r\n" "x\r\n"));
+    QCOMPARE(udp.FDatagrams[0], QByteArray("\x0B"
+                                           "FA\tHello ^\r"));
+    QTRY_COMPARE(textIp.All(), QByteArray("Hello \xE2\x99\xAA\r\n"
+                                          "x\r\n"));
     QTRY_COMPARE(tablet1.FDatagrams.size(), 2);
     QTRY_COMPARE(tablet0.FDatagrams.size(), 2);
-    QCOMPARE(tablet0.FDatagrams[0], QByteArray("\x0B" "FA\tHello ^\r1A2B"));
-    QCOMPARE(tablet1.FDatagrams[0], QByteArray("\x0B" "FABonjour\xE9\r1A2B"));
-    QCOMPARE(tablet0.FDatagrams[1], QByteArray("x\x7F\x7F" "00FF")); // only the first DEL goes
-    QCOMPARE(tablet1.FDatagrams[1], QByteArray("\x07" "00FF"));
+    QCOMPARE(tablet0.FDatagrams[0], QByteArray("\x0B"
+                                               "FA\tHello ^\r1A2B"));
+    QCOMPARE(tablet1.FDatagrams[0], QByteArray("\x0B"
+                                               "FABonjour\xE9\r1A2B"));
+    QCOMPARE(tablet0.FDatagrams[1], QByteArray("x\x7F\x7F"
+                                               "00FF")); // only the first DEL goes
+    QCOMPARE(tablet1.FDatagrams[1], QByteArray("\x07"
+                                               "00FF"));
     QCOMPARE(klingon.FReceived.size(), 0); // language matched no column: skipped
-    QCOMPARE(rig.Table.OutputPort(3)->SendData(), QString::fromLatin1("x\x7F\x7F" "00FF"));
+    QCOMPARE(rig.Table.OutputPort(3)->SendData(), QString::fromLatin1("x\x7F\x7F"
+                                                                      "00FF"));
 }
 
 void TstDispatcher::SerialGetsTheMessageUnchanged() {
@@ -250,9 +271,11 @@ void TstDispatcher::SerialGetsTheMessageUnchanged() {
     TOutputConfig c;
     c.Entries = {{"Serial Port", {a, "Language: Caption"}}};
     rig.Table.Build(c, {"Caption"});
-    rig.Dispatcher.SendToComPort(Set("\x0B" "B5\x0BR^Caf\xE9\r"));
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "B5\x0BR^Caf\xE9\r"));
     QByteArray got;
-    QTRY_COMPARE((got += peer.readAll()), QByteArray("\x0B" "B5\x0BR^Caf\xE9\r"));
+    QTRY_COMPARE((got += peer.readAll()), QByteArray("\x0B"
+                                                     "B5\x0BR^Caf\xE9\r"));
     socat.kill();
     socat.waitForFinished();
 }
@@ -262,10 +285,12 @@ void TstDispatcher::ZoomPostsTheLastThreeCaptions() {
     TRig rig(FFonts);
     QSignalSpy messages(&rig.Dispatcher, &TOutputDispatcher::Message);
     TOutputConfig c;
-    const QString base = QString("http://127.0.0.1:%1/closedcaption?id=42&ns=U2VjcmV0").arg(zoom.FServer.serverPort());
+    const QString base =
+        QString("http://127.0.0.1:%1/closedcaption?id=42&ns=U2VjcmV0").arg(zoom.FServer.serverPort());
     c.Entries = {{"ZOOM Port", {base, "Language: Caption"}}};
     rig.Table.Build(c, {"Caption"});
-    rig.Dispatcher.SendToComPort(Set("\x0B" "FAOne ^\r"));
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "FAOne ^\r"));
     QTRY_COMPARE(zoom.Heads.size(), 1);
     const QByteArray head = zoom.Heads[0];
     QVERIFY2(head.startsWith("POST /closedcaption?id=42&ns=U2VjcmV0&seq=100&lang=en-US HTTP/1.1"), head);
@@ -293,7 +318,8 @@ void TstDispatcher::ZoomPostsTheLastThreeCaptions() {
     zoom.NextStatus = 500;
     rig.Dispatcher.SendToComPort(Set("y\r"));
     QTRY_COMPARE(messages.count(), 1);
-    QCOMPARE(messages[0][0].toString(), QString("Error accessing ZOOM API, please check output settings. Code 500"));
+    QCOMPARE(messages[0][0].toString(),
+             QString("Error accessing ZOOM API, please check output settings. Code 500"));
     QVERIFY(zoom.Heads.last().contains("&seq=1106&"));
     // No server: the error text is shown, without the token.
     quint16 freePort;
@@ -302,7 +328,8 @@ void TstDispatcher::ZoomPostsTheLastThreeCaptions() {
         s.listen(QHostAddress::LocalHost);
         freePort = s.serverPort();
     }
-    rig.Table.ZOOM(0).ZOOMBaseURL = QString("http://127.0.0.1:%1/closedcaption?id=42&ns=U2VjcmV0").arg(freePort);
+    rig.Table.ZOOM(0).ZOOMBaseURL =
+        QString("http://127.0.0.1:%1/closedcaption?id=42&ns=U2VjcmV0").arg(freePort);
     rig.Dispatcher.SendToComPort(Set("z\r"));
     QTRY_COMPARE(messages.count(), 2);
     const QString text = messages[1][0].toString();
@@ -323,37 +350,43 @@ void TstDispatcher::ObsSendsCaptionsOverWebSocket() {
     TOutputConfig c;
     c.Entries = {{"OBS Port", {QString("ws://127.0.0.1:%1").arg(server.serverPort()), "Language: Caption"}}};
     rig.Table.Build(c, {"Caption"});
-    rig.Dispatcher.SendToComPort(Set("\x0B" "FAFirst\r")); // connecting: dropped
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "FAFirst\r")); // connecting: dropped
     QTRY_COMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Connected);
-    rig.Dispatcher.SendToComPort(Set("\x0B" "FAHello\r"));
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "FAHello\r"));
     rig.Dispatcher.SendToComPort(Set("Say \"^\"\r"));
     QTRY_COMPARE(messages.size(), 2);
     QCOMPARE(messages[0], QString(R"({"text":"Hello","request-type":"SendCaptions","message-id":"101"})"));
-    QCOMPARE(messages[1], QString::fromUtf8(R"({"text":"Say \"♪\"","request-type":"SendCaptions","message-id":"102"})"));
-    QCOMPARE(rig.Table.ZOOM(0).ZOOMCaptionList, (QStringList{"First", "Hello", QString::fromUtf8("Say \"♪\"")}));
+    QCOMPARE(messages[1],
+             QString::fromUtf8(R"({"text":"Say \"♪\"","request-type":"SendCaptions","message-id":"102"})"));
+    QCOMPARE(rig.Table.ZOOM(0).ZOOMCaptionList,
+             (QStringList{"First", "Hello", QString::fromUtf8("Say \"♪\"")}));
 }
 
 void TstDispatcher::SignsGetCommandsAndPictures() {
     QTemporaryDir monoDir, rgbDir;
-    TEmulatorProcess mono({"--port", "0", "--discovery-port", "0", "--width", "320", "--height", "64", "--board", "1",
-                           "--version", "1.9", "--save-dir", monoDir.path()});
-    TEmulatorProcess rgb({"--port", "0", "--discovery-port", "0", "--width", "384", "--height", "64", "--board", "4",
-                          "--version", "2.3", "--save-dir", rgbDir.path()});
+    TEmulatorProcess mono({"--port", "0", "--discovery-port", "0", "--width", "320", "--height", "64",
+                           "--board", "1", "--version", "1.9", "--save-dir", monoDir.path()});
+    TEmulatorProcess rgb({"--port", "0", "--discovery-port", "0", "--width", "384", "--height", "64",
+                          "--board", "4", "--version", "2.3", "--save-dir", rgbDir.path()});
     QVERIFY(mono.WaitReady() && rgb.WaitReady());
     TRig rig(FFonts);
     TOutputConfig c;
     c.Entries = {
         {"TCP Lumivanta", {QString("127.0.0.1:%1").arg(mono.FTcpPort), "Language: Caption"}},
         {"TCP Lumivanta RGB",
-         {QString("127.0.0.1:%1").arg(rgb.FTcpPort), "Language: Caption", "Colour: Red", "Width: 384", "Height: 64",
-          "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 200"}},
+         {QString("127.0.0.1:%1").arg(rgb.FTcpPort), "Language: Caption", "Colour: Red", "Width: 384",
+          "Height: 64", "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 200"}},
     };
     QSignalSpy built(&rig.Table, &TOutputPortTable::BuildFinished);
     rig.Table.Build(c, {"Caption"});
     QTRY_COMPARE(built.count(), 1);
     QCOMPARE(rig.Details[0].DisplayWidth, 320);
     QCOMPARE(rig.Details[1].DisplayWidth, 384);
-    rig.Dispatcher.SendToComPort(Set("\x0B" "BL\x0BR^\x0B" "FAHello\r"));
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "BL\x0BR^\x0B"
+                                     "FAHello\r"));
     QTRY_COMPARE(mono.Lines("PICTURE").size(), 1);
     QTRY_COMPARE(rgb.Lines("PICTURE").size(), 1);
     QCOMPARE(rig.Dispatcher.LastBrightnessLevel(), 11);
@@ -361,7 +394,10 @@ void TstDispatcher::SignsGetCommandsAndPictures() {
     QCOMPARE(rgb.Lines("CMD"), (QStringList{"CMD SESSIC", "CMD SBFE"}));
     // The files, byte for byte: the 352-pixel render centred on each sign.
     TSignRenderer expected(FFonts);
-    expected.RenderCOMStringLumivanta("\x0B" "BL\x0BR^\x0B" "FAHello\r", 320, 64);
+    expected.RenderCOMStringLumivanta("\x0B"
+                                      "BL\x0BR^\x0B"
+                                      "FAHello\r",
+                                      320, 64);
     const QImage render = expected.RenderPicture();
     QFile monoFile(monoDir.filePath("picture-0001.bmp")), rgbFile(rgbDir.filePath("picture-0001.bmp"));
     QVERIFY(monoFile.open(QIODevice::ReadOnly) && rgbFile.open(QIODevice::ReadOnly));

@@ -31,8 +31,8 @@ static TOutputConfig ThreeOutputs() {
         {"TCP Port", {"127.0.0.1:1024", "Language: Caption"}},
         {"TextIP Port", {"127.0.0.1:4000"}},
         {"TCP Lumivanta RGB",
-         {"10.0.0.7:9760", QString::fromUtf8("Language: Fran\u00E7ais"), "Colour: Custom Colour", "Width: 384",
-          "Height: 64", "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 100"}},
+         {"10.0.0.7:9760", QString::fromUtf8("Language: Fran\u00E7ais"), "Colour: Custom Colour",
+          "Width: 384", "Height: 64", "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 100"}},
     };
     return c;
 }
@@ -57,10 +57,10 @@ void TstOutputConfig::ReadsBackTheSameTree() {
 void TstOutputConfig::ReadsFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("expected"); // entries as "Text>child>child|Text..."
-    QTest::newRow("lf only, blank line") << Fixture("otp_lf_only_with_blank_line.otp")
-                                         << "UDP Port>255.255.255.255:1025>Language: Caption";
-    QTest::newRow("child first, deeper level") << Fixture("otp_child_before_entry_and_deep_level.otp")
-                                               << "stray child|Serial Port>/dev/ttyS0";
+    QTest::newRow("lf only, blank line")
+        << Fixture("otp_lf_only_with_blank_line.otp") << "UDP Port>255.255.255.255:1025>Language: Caption";
+    QTest::newRow("child first, deeper level")
+        << Fixture("otp_child_before_entry_and_deep_level.otp") << "stray child|Serial Port>/dev/ttyS0";
     QTest::newRow("empty") << QByteArray() << "";
 }
 
@@ -68,7 +68,8 @@ void TstOutputConfig::ReadsFiles() {
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
     QStringList got;
-    for (const auto& e : ReadOutputConfig(file).Entries) got << (QStringList{e.Text} + e.Children).join(QLatin1Char('>'));
+    for (const auto& e : ReadOutputConfig(file).Entries)
+        got << (QStringList{e.Text} + e.Children).join(QLatin1Char('>'));
     QCOMPARE(got.join('|'), expected);
 }
 
@@ -119,11 +120,18 @@ void TstOutputConfig::FindValueNeedsCr_data() {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("value");
-    QTest::newRow("plain") << "DisplayWidth=352\rDisplayHeight=64\r" << "DisplayHeight" << "64";
-    QTest::newRow("first occurrence") << "DisplayFontName=Arial\rDisplayFontNameX=1\r" << "DisplayFontName"
+    QTest::newRow("plain") << "DisplayWidth=352\rDisplayHeight=64\r"
+                           << "DisplayHeight"
+                           << "64";
+    QTest::newRow("first occurrence") << "DisplayFontName=Arial\rDisplayFontNameX=1\r"
+                                      << "DisplayFontName"
                                       << "Arial";
-    QTest::newRow("no cr") << "DisplayLines=5" << "DisplayLines" << "";
-    QTest::newRow("missing") << "DisplayWidth=1\r" << "DisplayLines" << "";
+    QTest::newRow("no cr") << "DisplayLines=5"
+                           << "DisplayLines"
+                           << "";
+    QTest::newRow("missing") << "DisplayWidth=1\r"
+                             << "DisplayLines"
+                             << "";
 }
 
 void TstOutputConfig::FindValueNeedsCr() {

@@ -79,8 +79,10 @@ static TPromptScript::TAction Type(const QString& text) {
 }
 static TPromptScript::TAction Accept() {
     return [](QWidget* w) {
-        if (auto* d = qobject_cast<TPromptDialog*>(w)) d->OkButton()->click();
-        else if (auto* m = qobject_cast<QMessageBox*>(w)) m->accept();
+        if (auto* d = qobject_cast<TPromptDialog*>(w))
+            d->OkButton()->click();
+        else if (auto* m = qobject_cast<QMessageBox*>(w))
+            m->accept();
     };
 }
 static TPromptScript::TAction Cancel() {
@@ -108,7 +110,8 @@ static QStringList TreeLines(const TOutputConfig& c) {
     QStringList out;
     for (const auto& e : c.Entries) {
         out << e.Text;
-        for (const auto& ch : e.Children) out << "\t" + ch;
+        for (const auto& ch : e.Children)
+            out << "\t" + ch;
     }
     return out;
 }
@@ -144,8 +147,10 @@ void TstOutputPortForm::AddsOneOutputOfEveryKind() {
     {
         TPromptScript s({[](QWidget* w) {
             auto* d = qobject_cast<TPromptDialog*>(w);
-            QCOMPARE(d->PromptLabel()->text(),
-                     QString("xxx.xxx.xxx.xxx:5000\n127.0.0.1:4000 for Streamtext\n127.0.0.1:5000 for See Write Now"));
+            QCOMPARE(
+                d->PromptLabel()->text(),
+                QString(
+                    "xxx.xxx.xxx.xxx:5000\n127.0.0.1:4000 for Streamtext\n127.0.0.1:5000 for See Write Now"));
             QCOMPARE(d->Line()->text(), QString("127.0.0.1:4000"));
             d->OkButton()->click();
         }});
@@ -169,7 +174,8 @@ void TstOutputPortForm::AddsOneOutputOfEveryKind() {
                              auto* d = qobject_cast<TPromptDialog*>(w);
                              QCOMPARE(d->windowTitle(), QString("Please enter API key"));
                              QCOMPARE(d->TextBox()->toolTip(), QString("Paste in from the Zoom client"));
-                             d->TextBox()->setPlainText("Please enter API key  https://zoom.example/cc?id=1&ns=T0k ");
+                             d->TextBox()->setPlainText(
+                                 "Please enter API key  https://zoom.example/cc?id=1&ns=T0k ");
                              d->OkButton()->click();
                          },
                          Choose("Caption")});
@@ -180,12 +186,11 @@ void TstOutputPortForm::AddsOneOutputOfEveryKind() {
         rig.Form.Button("Add OBS port")->click();
     }
     QCOMPARE(TreeLines(rig.Outputs.Config),
-             (QStringList{"OBS Port", "\tws://127.0.0.1:4455", "\tLanguage: German",
-                          "ZOOM Port", "\thttps://zoom.example/cc?id=1&ns=T0k", "\tLanguage: Caption",
-                          "TABLET Port", "\t255.255.255.255:1026", "\tLanguage: Caption",
-                          "TextIP Port", "\t127.0.0.1:4000",
-                          "UDP Port", "\t255.255.255.255:1025", "\tLanguage: German",
-                          "TCP Port", "\t10.0.0.5:1024", "\tLanguage: French"}));
+             (QStringList{"OBS Port", "\tws://127.0.0.1:4455", "\tLanguage: German", "ZOOM Port",
+                          "\thttps://zoom.example/cc?id=1&ns=T0k", "\tLanguage: Caption", "TABLET Port",
+                          "\t255.255.255.255:1026", "\tLanguage: Caption", "TextIP Port", "\t127.0.0.1:4000",
+                          "UDP Port", "\t255.255.255.255:1025", "\tLanguage: German", "TCP Port",
+                          "\t10.0.0.5:1024", "\tLanguage: French"}));
     QCOMPARE(rig.Form.TreeView1()->topLevelItemCount(), 6);
     QCOMPARE(rig.Form.TreeView1()->topLevelItem(0)->child(1)->text(0), QString("Language: German"));
 }
@@ -210,9 +215,10 @@ void TstOutputPortForm::CancelAddsNothing() {
 
 void TstOutputPortForm::EditingRules() {
     TFormRig rig;
-    rig.Outputs.Config.Entries = {{"TCP Lumivanta RGB",
-                                   {"10.0.0.2:9760", "Language: Caption", "Colour: Red", "Width: 384", "Height: 64",
-                                    "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 100"}}};
+    rig.Outputs.Config.Entries = {
+        {"TCP Lumivanta RGB",
+         {"10.0.0.2:9760", "Language: Caption", "Colour: Red", "Width: 384", "Height: 64",
+          "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 100"}}};
     rig.Form.show();
     QTreeWidget* tree = rig.Form.TreeView1();
     QTreeWidgetItem* top = tree->topLevelItem(0);
@@ -275,7 +281,8 @@ void TstOutputPortForm::EditingRules() {
 
 void TstOutputPortForm::DeleteOnlyWholeEntries() {
     TFormRig rig;
-    rig.Outputs.Config.Entries = {{"TCP Port", {"127.0.0.1:1024", "Language: Caption"}}, {"TextIP Port", {"127.0.0.1:4000"}}};
+    rig.Outputs.Config.Entries = {{"TCP Port", {"127.0.0.1:1024", "Language: Caption"}},
+                                  {"TextIP Port", {"127.0.0.1:4000"}}};
     rig.Form.show();
     QTreeWidget* tree = rig.Form.TreeView1();
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
@@ -283,25 +290,29 @@ void TstOutputPortForm::DeleteOnlyWholeEntries() {
     QCOMPARE(rig.Outputs.Config.Entries.size(), 2);
     tree->setCurrentItem(tree->topLevelItem(1));
     rig.Form.Button("Delete Output Port")->click();
-    QCOMPARE(TreeLines(rig.Outputs.Config), (QStringList{"TCP Port", "\t127.0.0.1:1024", "\tLanguage: Caption"}));
+    QCOMPARE(TreeLines(rig.Outputs.Config),
+             (QStringList{"TCP Port", "\t127.0.0.1:1024", "\tLanguage: Caption"}));
 }
 
 void TstOutputPortForm::SaveAndReloadTheSameTree() {
     TFormRig rig;
-    const TOutputConfig c{{{"TCP Port", {"127.0.0.1:1024", "Language: Caption"}},
-                           {"OBS Port", {"ws://127.0.0.1:4444", QString::fromUtf8("Language: Fran\u00E7ais")}}}};
+    const TOutputConfig c{
+        {{"TCP Port", {"127.0.0.1:1024", "Language: Caption"}},
+         {"OBS Port", {"ws://127.0.0.1:4444", QString::fromUtf8("Language: Fran\u00E7ais")}}}};
     rig.Outputs.Config = c;
     QTemporaryDir dir;
     QVERIFY(rig.Form.SaveConfigTo(dir.filePath("a.otp")));
     QFile f(dir.filePath("a.otp"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("TCP Port\r\n\t127.0.0.1:1024\r\n\tLanguage: Caption\r\nOBS Port\r\n"
-                                     "\tws://127.0.0.1:4444\r\n\tLanguage: Fran\xE7" "ais\r\n"));
+                                     "\tws://127.0.0.1:4444\r\n\tLanguage: Fran\xE7"
+                                     "ais\r\n"));
     rig.Outputs.Config = {};
     rig.Form.RefreshTree();
     QVERIFY(rig.Form.LoadConfigFrom(dir.filePath("a.otp")));
     QCOMPARE(rig.Outputs.Config, c);
-    QCOMPARE(rig.Form.TreeView1()->topLevelItem(1)->child(1)->text(0), QString::fromUtf8("Language: Fran\u00E7ais"));
+    QCOMPARE(rig.Form.TreeView1()->topLevelItem(1)->child(1)->text(0),
+             QString::fromUtf8("Language: Fran\u00E7ais"));
     // The start-up option loads and builds the same way.
     TFormRig other;
     QSignalSpy built(&other.Outputs.Table(), &TOutputPortTable::BuildFinished);
@@ -340,9 +351,10 @@ void TstOutputPortForm::StatusShowsDeadOutputWhileOthersReceive() {
         deadPort = s.serverPort();
     }
     TFormRig rig;
-    rig.Outputs.Config.Entries = {{"TCP Port", {QString("127.0.0.1:%1").arg(deadPort), "Language: Caption"}},
-                                  {"TCP Port", {QString("127.0.0.1:%1").arg(alive.Port()), "Language: Caption"}},
-                                  {"ZOOM Port", {"http://127.0.0.1:1/cc?id=1&ns=SECRET", "Language: Caption"}}};
+    rig.Outputs.Config.Entries = {
+        {"TCP Port", {QString("127.0.0.1:%1").arg(deadPort), "Language: Caption"}},
+        {"TCP Port", {QString("127.0.0.1:%1").arg(alive.Port()), "Language: Caption"}},
+        {"ZOOM Port", {"http://127.0.0.1:1/cc?id=1&ns=SECRET", "Language: Caption"}}};
     rig.Outputs.Build();
     TOutputStatusForm status(rig.Outputs.Table());
     status.show();
@@ -382,7 +394,8 @@ void TstOutputPortForm::OutputMessagesDoNotStackOrTakeFocus() {
 
 void TstOutputPortForm::FindLumivantaAddsTwoEmulatedSigns() {
     QVERIFY(Run("ip", {"link", "add", "fe0", "type", "veth", "peer", "name", "fe1"}));
-    for (const char* a : {"10.78.0.1/24", "10.78.0.2/24", "10.78.0.3/24"}) QVERIFY(Run("ip", {"addr", "add", a, "dev", "fe0"}));
+    for (const char* a : {"10.78.0.1/24", "10.78.0.2/24", "10.78.0.3/24"})
+        QVERIFY(Run("ip", {"addr", "add", a, "dev", "fe0"}));
     QVERIFY(Run("ip", {"link", "set", "fe0", "up"}));
     QVERIFY(Run("ip", {"link", "set", "fe1", "up"}));
     TEmulatorProcess rgb({"--bind", "10.78.0.2", "--width", "384", "--board", "4", "--version", "2.3"});
@@ -395,26 +408,30 @@ void TstOutputPortForm::FindLumivantaAddsTwoEmulatedSigns() {
     TPromptScript s({Choose("10.78.0.1 - ETHERNET"), Accept(), Accept(), Accept()});
     rig.Form.Button("Find Lumivanta")->click();
     QVERIFY(!rig.Form.Button("Find Lumivanta")->isEnabled());
-    QCOMPARE(TreeLines(rig.Outputs.Config), (QStringList{"TCP Port", "\t127.0.0.1:1024", "\tLanguage: Caption"}));
+    QCOMPARE(TreeLines(rig.Outputs.Config),
+             (QStringList{"TCP Port", "\t127.0.0.1:1024", "\tLanguage: Caption"}));
     QTRY_VERIFY_WITH_TIMEOUT(s.Done(), 8000);
     QTRY_COMPARE(rig.Outputs.Config.Entries.size(), 3);
     QVERIFY(rig.Form.Button("Find Lumivanta")->isEnabled());
     QVERIFY(s.Seen.contains("Select Colour for RGB Unit (10.78.0.2)"));
     QVERIFY(s.Seen.contains("Select output language for RGB Unit (10.78.0.3)"));
     QMap<QString, QStringList> byAddress;
-    for (const auto& e : rig.Outputs.Config.Entries) byAddress[e.Children.value(0)] = QStringList{e.Text} + e.Children;
+    for (const auto& e : rig.Outputs.Config.Entries)
+        byAddress[e.Children.value(0)] = QStringList{e.Text} + e.Children;
     QCOMPARE(byAddress["10.78.0.2:9760"],
              (QStringList{"TCP Lumivanta RGB", "10.78.0.2:9760", "Language: Caption", "Colour: Custom Colour",
-                          "Width: 384", "Height: 64", "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 100"}));
+                          "Width: 384", "Height: 64", "Custom Colour: 0xFFB400", "Version: 2.3",
+                          "Brightness: 100"}));
     QCOMPARE(byAddress["10.78.0.3:9760"],
-             (QStringList{"TCP Lumivanta", "10.78.0.3:9760", "Language: Caption", "Colour: ", "Width: 352", "Height: 64",
-                          "Custom Colour: 0xFF7000", "Version: 1.8", "Brightness: 100"}));
+             (QStringList{"TCP Lumivanta", "10.78.0.3:9760", "Language: Caption", "Colour: ", "Width: 352",
+                          "Height: 64", "Custom Colour: 0xFF7000", "Version: 1.8", "Brightness: 100"}));
 }
 
 void TstOutputPortForm::ConfigureWidthsOpensAScriptFirstAndStaysOpen() {
     TUdpSink display;
     TFormRig rig;
-    rig.Outputs.Config.Entries = {{"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
+    rig.Outputs.Config.Entries = {
+        {"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
     int opened = 0;
     int rows = 1;
     rig.Form.ScriptRowCount = [&] { return rows; };
@@ -426,9 +443,10 @@ void TstOutputPortForm::ConfigureWidthsOpensAScriptFirstAndStaysOpen() {
     connect(&display.FSocket, &QUdpSocket::readyRead, this, [&] {
         QTimer::singleShot(0, this, [&] {
             if (display.FDatagrams.last() == "\x0B?0")
-                display.FSocket.writeDatagram("DisplayWidth=400\rDisplayHeight=64\rDisplayFontName=Arial\rDisplayFontColor=clYellow\r"
-                                              "DisplayBrushColor=clBlack\rDisplayFontSize=14\rDisplayLines=5\r",
-                                              display.FFrom, display.FFromPort);
+                display.FSocket.writeDatagram(
+                    "DisplayWidth=400\rDisplayHeight=64\rDisplayFontName=Arial\rDisplayFontColor=clYellow\r"
+                    "DisplayBrushColor=clBlack\rDisplayFontSize=14\rDisplayLines=5\r",
+                    display.FFrom, display.FFromPort);
         });
     });
     rig.Form.show();

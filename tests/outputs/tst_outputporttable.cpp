@@ -33,8 +33,8 @@ static QStringList Slots(const TOutputPortTable& t) {
     QStringList out;
     for (int i = 0; i < t.Count(); ++i) {
         const TSendCOMTCPUDP* p = t.OutputPort(i);
-        out << QStringList{p->FPortName, p->FCOMPortName, p->FTCPAddress, p->FTCPPort, p->FUDPAddress,
-                           p->FUDPPort, p->FWEBSocketURL, QString::number(p->FTag)}
+        out << QStringList{p->FPortName,   p->FCOMPortName, p->FTCPAddress,   p->FTCPPort,
+                           p->FUDPAddress, p->FUDPPort,     p->FWEBSocketURL, QString::number(p->FTag)}
                    .join('|');
     }
     return out;
@@ -45,11 +45,13 @@ void TstOutputPortTable::TabletFansOutOverConsecutivePorts() {
     TSignDetailsTable sd;
     TOutputPortTable t(clock, sd);
     TOutputConfig c;
-    c.Entries = {{"TABLET Port", {"255.255.255.255:1026", "Language: Caption"}}, {"Serial Port", {"COM3", "Language: German"}}};
+    c.Entries = {{"TABLET Port", {"255.255.255.255:1026", "Language: Caption"}},
+                 {"Serial Port", {"COM3", "Language: German"}}};
     QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
     t.Build(c, kHeaders);
-    QCOMPARE(Slots(t), (QStringList{"TABLET Port||||255.255.255.255|1026||0", "TABLET Port||||255.255.255.255|1027||1",
-                                    "TABLET Port||||255.255.255.255|1028||2", "Serial Port|COM3||||||2"}));
+    QCOMPARE(Slots(t),
+             (QStringList{"TABLET Port||||255.255.255.255|1026||0", "TABLET Port||||255.255.255.255|1027||1",
+                          "TABLET Port||||255.255.255.255|1028||2", "Serial Port|COM3||||||2"}));
     QCOMPARE(sd.SignDetailsCount, 4);
     QTRY_COMPARE(finished.count(), 1);
 }
@@ -83,10 +85,10 @@ void TstOutputPortTable::RgbSettingLines_data() {
     QTest::addColumn<int>("brightness");
     QTest::addColumn<uint>("yellow");
     QTest::addColumn<int>("palette");
-    QTest::newRow("discovered") << QStringList{"Colour: Red", "Custom Colour: 0xFFB400", "Brightness: 150%"} << 150
-                                << 0xFFB400u << 9;
-    QTest::newRow("unreadable") << QStringList{"Colour: Mauve", "Custom Colour: 0xZZ", "Brightness: lots"} << 100
-                                << 0x00FFFFu << 11;
+    QTest::newRow("discovered") << QStringList{"Colour: Red", "Custom Colour: 0xFFB400", "Brightness: 150%"}
+                                << 150 << 0xFFB400u << 9;
+    QTest::newRow("unreadable") << QStringList{"Colour: Mauve", "Custom Colour: 0xZZ", "Brightness: lots"}
+                                << 100 << 0x00FFFFu << 11;
 }
 
 void TstOutputPortTable::RgbSettingLines() {
@@ -127,8 +129,8 @@ void TstOutputPortTable::SequenceNumbersNeverGoBack() {
 }
 
 void TstOutputPortTable::SignEnquiryReadsSizeAndVersion() {
-    TEmulatorProcess sign({"--port", "0", "--discovery-port", "0", "--width", "384", "--height", "32", "--board", "4",
-                           "--version", "1.9"});
+    TEmulatorProcess sign({"--port", "0", "--discovery-port", "0", "--width", "384", "--height", "32",
+                           "--board", "4", "--version", "1.9"});
     QVERIFY(sign.WaitReady());
     TSystemClock clock;
     TSignDetailsTable sd;
@@ -185,16 +187,18 @@ void TstOutputPortTable::SilentSignIsReportedAfterTenTries() {
 void TstOutputPortTable::UdpDisplayQuery_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("expected"); // width height font colour brush size lines
-    QTest::newRow("full") << QByteArray("DisplayWidth=320\rDisplayHeight=32\rDisplayFontName=Verdana\r"
-                                        "DisplayFontColor=clRed\rDisplayBrushColor=$FF0000\rDisplayFontSize=20\r"
-                                        "DisplayLines=3\r")
+    QTest::newRow("full") << QByteArray(
+                                 "DisplayWidth=320\rDisplayHeight=32\rDisplayFontName=Verdana\r"
+                                 "DisplayFontColor=clRed\rDisplayBrushColor=$FF0000\rDisplayFontSize=20\r"
+                                 "DisplayLines=3\r")
                           << "320 32 Verdana 255 16711680 20 3";
-    QTest::newRow("decimal colour, empty size") << QByteArray("DisplayWidth=1\rDisplayHeight=2\rDisplayFontName=A\r"
-                                                               "DisplayFontColor=65280\rDisplayBrushColor=0\r"
-                                                               "DisplayFontSize=\rDisplayLines=4\r")
-                                                << "1 2 A 65280 0 0 4";
-    QTest::newRow("bad number gives defaults") << QByteArray("DisplayWidth=wide\rDisplayHeight=2\r")
-                                               << "0 64 Arial 65535 0 14 5";
+    QTest::newRow("decimal colour, empty size")
+        << QByteArray("DisplayWidth=1\rDisplayHeight=2\rDisplayFontName=A\r"
+                      "DisplayFontColor=65280\rDisplayBrushColor=0\r"
+                      "DisplayFontSize=\rDisplayLines=4\r")
+        << "1 2 A 65280 0 0 4";
+    QTest::newRow("bad number gives defaults")
+        << QByteArray("DisplayWidth=wide\rDisplayHeight=2\r") << "0 64 Arial 65535 0 14 5";
     QTest::newRow("no answer") << QByteArray() << "0 64 Arial 65535 0 14 5";
 }
 
@@ -246,12 +250,13 @@ void TstOutputPortTable::ConfigureWidthsSendsWidestCaption() {
         QTimer::singleShot(0, this, [&] {
             const QByteArray d = display.FDatagrams.last();
             if (d == "\x0B?0")
-                display.FSocket.writeDatagram(QString("DisplayWidth=%1\rDisplayHeight=64\rDisplayFontName=Arial\r"
-                                                      "DisplayFontColor=clYellow\rDisplayBrushColor=clBlack\r"
-                                                      "DisplayFontSize=14\rDisplayLines=5\r")
-                                                  .arg(width)
-                                                  .toLatin1(),
-                                              display.FFrom, display.FFromPort);
+                display.FSocket.writeDatagram(
+                    QString("DisplayWidth=%1\rDisplayHeight=64\rDisplayFontName=Arial\r"
+                            "DisplayFontColor=clYellow\rDisplayBrushColor=clBlack\r"
+                            "DisplayFontSize=14\rDisplayLines=5\r")
+                        .arg(width)
+                        .toLatin1(),
+                    display.FFrom, display.FFromPort);
             else if (d.startsWith("\x0BTL"))
                 width = 500;
         });
@@ -270,7 +275,7 @@ void TstOutputPortTable::ConfigureWidthsSendsWidestCaption() {
                  {"ZOOM Port", {"http://x/y", "Language: Caption"}}};
     t.ConfigureWidths(c, kHeaders, "The widest caption\xE9");
     QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty()); // the display answered "?0"
-    next(); // "TL" goes out
+    next();                                             // "TL" goes out
     QTRY_COMPARE(width, 500);
     next(); // "?0" again
     QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty());

@@ -160,10 +160,12 @@ void TstSendData::UdpSendsCp1252Datagram() {
     TSendCOMTCPUDP t(clock);
     t.FUDPAddress = "127.0.0.1";
     t.FUDPPort = QString::number(sink.Port());
-    t.SetSendData(QString::fromUtf8("\x0B" "FA\u00E9\u20AC\r"));
+    t.SetSendData(QString::fromUtf8("\x0B"
+                                    "FA\u00E9\u20AC\r"));
     t.SetSendData("2");
     QTRY_COMPARE(sink.FDatagrams.size(), 2);
-    QCOMPARE(sink.FDatagrams[0], QByteArray("\x0B" "FA\xE9\x80\r"));
+    QCOMPARE(sink.FDatagrams[0], QByteArray("\x0B"
+                                            "FA\xE9\x80\r"));
     QCOMPARE(sink.FDatagrams[1], QByteArray("2"));
     // A display's reply to the sending socket lands in FReadData.
     sink.FSocket.writeDatagram("DisplayWidth=352\r", sink.FFrom, sink.FFromPort);
@@ -186,10 +188,12 @@ void TstSendData::SerialFirstFieldWinsAndReadsReply() {
     t.FCOMPortName = a;
     t.FTCPAddress = "127.0.0.1"; // both set: only the serial line is used
     t.FTCPPort = QString::number(tcp.Port());
-    t.SetSendData(QString::fromUtf8("\x0B" "B5Caf\u00E9\r"));
+    t.SetSendData(QString::fromUtf8("\x0B"
+                                    "B5Caf\u00E9\r"));
     QByteArray got;
     QTRY_VERIFY((got += peer.readAll()).size() >= 8);
-    QCOMPARE(got, QByteArray("\x0B" "B5Caf\xE9\r"));
+    QCOMPARE(got, QByteArray("\x0B"
+                             "B5Caf\xE9\r"));
     peer.write("OK\r");
     QTRY_COMPARE(t.FReadData, QByteArray("OK\r"));
     QCOMPARE(tcp.FReceived.size(), 0);

@@ -26,7 +26,8 @@ private slots:
 
 void TstSignDiscovery::initTestCase() {
     QVERIFY(Run("ip", {"link", "add", "de0", "type", "veth", "peer", "name", "de1"}));
-    for (const char* a : {"10.77.0.1/24", "10.77.0.2/24", "10.77.0.3/24"}) QVERIFY(Run("ip", {"addr", "add", a, "dev", "de0"}));
+    for (const char* a : {"10.77.0.1/24", "10.77.0.2/24", "10.77.0.3/24"})
+        QVERIFY(Run("ip", {"addr", "add", a, "dev", "de0"}));
     QVERIFY(Run("ip", {"link", "set", "de0", "up"}));
     QVERIFY(Run("ip", {"link", "set", "de1", "up"}));
 }
@@ -35,12 +36,15 @@ void TstSignDiscovery::InterfacesEthernetFirst() {
     const QStringList choices = DiscoveryInterfaceChoices();
     QVERIFY(!choices.isEmpty());
     QCOMPARE(choices.first(), QString("10.77.0.1 - ETHERNET"));
-    for (const QString& c : choices) QVERIFY(!c.startsWith("127."));
+    for (const QString& c : choices)
+        QVERIFY(!c.startsWith("127."));
 }
 
 void TstSignDiscovery::FindsTwoSignsOnceEach() {
-    TEmulatorProcess rgb({"--bind", "10.77.0.2", "--width", "384", "--height", "64", "--board", "4", "--version", "2.3"});
-    TEmulatorProcess mono({"--bind", "10.77.0.3", "--width", "352", "--height", "32", "--board", "1", "--version", "1.8"});
+    TEmulatorProcess rgb(
+        {"--bind", "10.77.0.2", "--width", "384", "--height", "64", "--board", "4", "--version", "2.3"});
+    TEmulatorProcess mono(
+        {"--bind", "10.77.0.3", "--width", "352", "--height", "32", "--board", "1", "--version", "1.8"});
     QVERIFY(rgb.WaitReady() && mono.WaitReady());
     TSystemClock clock;
     TSignDiscovery d(clock);
@@ -76,20 +80,24 @@ void TstSignDiscovery::EntriesOfDiscoveredSigns_data() {
     QTest::addColumn<QString>("colour");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("rgb 384 custom") << 4 << 384 << "Custom Colour"
-                                    << QStringList{"TCP Lumivanta RGB", "10.0.0.2:9760", "Language: French",
-                                                   "Colour: Custom Colour", "Width: 384", "Height: 64",
-                                                   "Custom Colour: 0xFFB400", "Version: 2.3", "Brightness: 100"};
+                                    << QStringList{
+                                           "TCP Lumivanta RGB",       "10.0.0.2:9760", "Language: French",
+                                           "Colour: Custom Colour",   "Width: 384",    "Height: 64",
+                                           "Custom Colour: 0xFFB400", "Version: 2.3",  "Brightness: 100"};
     QTest::newRow("rgb 352 custom") << 4 << 352 << "Custom Colour"
-                                    << QStringList{"TCP Lumivanta RGB", "10.0.0.2:9760", "Language: French",
-                                                   "Colour: Custom Colour", "Width: 352", "Height: 64",
-                                                   "Custom Colour: 0xFF7000", "Version: 2.3", "Brightness: 100"};
-    QTest::newRow("rgb no answer is yellow") << 4 << 352 << ""
-                                             << QStringList{"TCP Lumivanta RGB", "10.0.0.2:9760", "Language: French",
-                                                            "Colour: Yellow", "Width: 352", "Height: 64",
-                                                            "Custom Colour: 0xFFFF00", "Version: 2.3", "Brightness: 100"};
+                                    << QStringList{
+                                           "TCP Lumivanta RGB",       "10.0.0.2:9760", "Language: French",
+                                           "Colour: Custom Colour",   "Width: 352",    "Height: 64",
+                                           "Custom Colour: 0xFF7000", "Version: 2.3",  "Brightness: 100"};
+    QTest::newRow("rgb no answer is yellow")
+        << 4 << 352 << "" << QStringList{"TCP Lumivanta RGB",       "10.0.0.2:9760", "Language: French",
+                                         "Colour: Yellow",          "Width: 352",    "Height: 64",
+                                         "Custom Colour: 0xFFFF00", "Version: 2.3",  "Brightness: 100"};
     QTest::newRow("mono") << 1 << 352 << "Red"
-                          << QStringList{"TCP Lumivanta", "10.0.0.2:9760", "Language: French", "Colour: ", "Width: 352",
-                                         "Height: 64", "Custom Colour: 0xFF7000", "Version: 2.3", "Brightness: 100"};
+                          << QStringList{
+                                 "TCP Lumivanta",  "10.0.0.2:9760", "Language: French",        "Colour: ",
+                                 "Width: 352",     "Height: 64",    "Custom Colour: 0xFF7000", "Version: 2.3",
+                                 "Brightness: 100"};
 }
 
 void TstSignDiscovery::EntriesOfDiscoveredSigns() {
@@ -119,7 +127,8 @@ void TstSignDiscovery::MoreSignsThanSocketsWait() {
     // Addresses on the veth's network that nobody owns: connections hang in ARP resolution.
     TManualClock clock;
     TSignDiscovery d(clock);
-    for (int i = 0; i < 105; ++i) d.ConnectEnquireSocket(QString("10.77.0.%1").arg(100 + i));
+    for (int i = 0; i < 105; ++i)
+        d.ConnectEnquireSocket(QString("10.77.0.%1").arg(100 + i));
     QCOMPARE(d.BusyEnquirySockets(), 100);
     QCOMPARE(d.WaitingEnquiries(), 5);
     clock.Advance(TSignDiscovery::kEnquiryLimitMs);

@@ -20,7 +20,8 @@ private slots:
 
 void TstTabletChannels::RepeatsLastDatagramAndSendsLanguageList() {
     TUdpSink languages(10010, QHostAddress::AnyIPv4);
-    TUdpSink caption(1026, QHostAddress::AnyIPv4), french(1027, QHostAddress::AnyIPv4), german(1028, QHostAddress::AnyIPv4);
+    TUdpSink caption(1026, QHostAddress::AnyIPv4), french(1027, QHostAddress::AnyIPv4),
+        german(1028, QHostAddress::AnyIPv4);
     TUdpSink plain(1030, QHostAddress::AnyIPv4);
     TSystemClock clock;
     TSignDetailsTable sd;
@@ -47,7 +48,10 @@ void TstTabletChannels::RepeatsLastDatagramAndSendsLanguageList() {
 
     channels.TimerLanguageTimer();
     QTRY_COMPARE(languages.FDatagrams.size(), 3); // once per tablet slot
-    for (const QByteArray& d : languages.FDatagrams) QCOMPARE(d, QByteArray("Caption\xA6" "Fran\xE7" "ais\xA6German\r"));
+    for (const QByteArray& d : languages.FDatagrams)
+        QCOMPARE(d, QByteArray("Caption\xA6"
+                               "Fran\xE7"
+                               "ais\xA6German\r"));
 
     channels.Stop();
     QVERIFY(!channels.HasLanguageSocket(0));

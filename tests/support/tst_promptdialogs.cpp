@@ -23,8 +23,7 @@ private slots:
 };
 
 // Runs Action on the prompt once it is shown modally.
-template <typename Fn>
-static void OnPrompt(Fn action) {
+template <typename Fn> static void OnPrompt(Fn action) {
     QTimer::singleShot(0, [action] {
         auto* d = qobject_cast<TPromptDialog*>(QApplication::activeModalWidget());
         QVERIFY(d);
@@ -33,7 +32,8 @@ static void OnPrompt(Fn action) {
 }
 
 void TstPromptDialogs::ChooseLayoutInDialogUnits() {
-    TPromptDialog d(TPromptDialog::TKind::ChooseFromList, "Choose Interface", "Select from list", "b", {"a", "b"});
+    TPromptDialog d(TPromptDialog::TKind::ChooseFromList, "Choose Interface", "Select from list", "b",
+                    {"a", "b"});
     QCOMPARE(d.windowTitle(), QString("Choose Interface"));
     QCOMPARE(d.width(), d.X(280));
     QCOMPARE(d.PromptLabel()->pos(), QPoint(d.X(8), d.Y(8)));

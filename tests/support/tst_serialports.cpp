@@ -25,7 +25,9 @@ void TstSerialPorts::Checksum_data() {
     QTest::newRow(":10") << QByteArray(":10") << QByteArray(":1061");
     QTest::newRow("one char") << QByteArray(":") << QByteArray(":00");
     QTest::newRow("empty") << QByteArray() << QByteArray("00");
-    QTest::newRow("wraps") << QByteArray("x\xFF\x02") << QByteArray("x\xFF\x02" "01");
+    QTest::newRow("wraps") << QByteArray("x\xFF\x02")
+                           << QByteArray("x\xFF\x02"
+                                         "01");
 }
 
 void TstSerialPorts::Checksum() {
@@ -35,7 +37,9 @@ void TstSerialPorts::Checksum() {
 }
 
 void TstSerialPorts::ControlChars() {
-    QCOMPARE(ControlCharsToText(QByteArray("\x0B" "FA\x0D\xA9")), QString("<VT >FA<CR ><$A9>"));
+    QCOMPARE(ControlCharsToText(QByteArray("\x0B"
+                                           "FA\x0D\xA9")),
+             QString("<VT >FA<CR ><$A9>"));
     QCOMPARE(ControlCharsToText(QByteArray("\x00\x09\x1F\x7F", 4)), QString("<NUL><TAB><US >\x7F"));
 }
 

@@ -7,7 +7,8 @@
 #include <QtEndian>
 
 TSignEmulator::TSignEmulator(const TSignEmulatorOptions& options, QObject* parent)
-    : QObject(parent), FOptions(options) {}
+    : QObject(parent), FOptions(options) {
+}
 
 QByteArray TSignEmulator::EnquiryAnswer() const {
     return QStringLiteral("\rW%1\rH%2\rB%3\rV%4")
@@ -39,7 +40,9 @@ bool TSignEmulator::Start(QString* error) {
         FDiscovery = new QUdpSocket(this);
         if (!FDiscovery->bind(QHostAddress::AnyIPv4, FOptions.DiscoveryPort,
                               QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-            if (error) *error = QStringLiteral("UDP %1: %2").arg(FOptions.DiscoveryPort).arg(FDiscovery->errorString());
+            if (error)
+                *error =
+                    QStringLiteral("UDP %1: %2").arg(FOptions.DiscoveryPort).arg(FDiscovery->errorString());
             return false;
         }
         connect(FDiscovery, &QUdpSocket::readyRead, this, [this] { ReadDiscovery(); });
@@ -49,8 +52,12 @@ bool TSignEmulator::Start(QString* error) {
     return true;
 }
 
-quint16 TSignEmulator::TcpPort() const { return FServer ? FServer->serverPort() : 0; }
-quint16 TSignEmulator::DiscoveryPort() const { return FDiscovery ? FDiscovery->localPort() : 0; }
+quint16 TSignEmulator::TcpPort() const {
+    return FServer ? FServer->serverPort() : 0;
+}
+quint16 TSignEmulator::DiscoveryPort() const {
+    return FDiscovery ? FDiscovery->localPort() : 0;
+}
 
 void TSignEmulator::ReadDiscovery() {
     while (FDiscovery->hasPendingDatagrams()) {
@@ -103,7 +110,9 @@ void TSignEmulator::ReadClient(QTcpSocket* s) {
             ++FPictureCount;
             QString saved = QStringLiteral("-");
             if (!FOptions.SaveDir.isEmpty()) {
-                const QString base = QDir(FOptions.SaveDir).filePath(QStringLiteral("picture-%1").arg(FPictureCount, 4, 10, QLatin1Char('0')));
+                const QString base =
+                    QDir(FOptions.SaveDir)
+                        .filePath(QStringLiteral("picture-%1").arg(FPictureCount, 4, 10, QLatin1Char('0')));
                 QFile f(base + QStringLiteral(".bmp"));
                 if (f.open(QIODevice::WriteOnly)) f.write(file);
                 image.save(base + QStringLiteral(".png"));

@@ -26,7 +26,7 @@ struct TSignEmulatorOptions {
     int Height = 64;
     int BoardType = 1; // 1 single colour, 4 RGB
     QString Version = QStringLiteral("2.3");
-    QString SaveDir; // non-empty: every picture is saved as .bmp and .png there
+    QString SaveDir;            // non-empty: every picture is saved as .bmp and .png there
     bool DecodePictures = true; // false: pictures are only counted (for timing the sender alone)
 };
 

@@ -41,9 +41,7 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     TSignEmulator sign(o);
-    QObject::connect(&sign, &TSignEmulator::Report, [&out](const QString& line) {
-        out << line << Qt::endl;
-    });
+    QObject::connect(&sign, &TSignEmulator::Report, [&out](const QString& line) { out << line << Qt::endl; });
     QString error;
     if (!sign.Start(&error)) {
         QTextStream(stderr) << "signemulator: " << error << Qt::endl;
@@ -53,7 +51,10 @@ int main(int argc, char** argv) {
     if (!p.isSet("no-window")) {
         window = std::make_unique<QLabel>();
         window->setWindowTitle(QStringLiteral("Sign %1:%2 (%3 x %4)")
-                                   .arg(o.Bind.toString()).arg(sign.TcpPort()).arg(o.Width).arg(o.Height));
+                                   .arg(o.Bind.toString())
+                                   .arg(sign.TcpPort())
+                                   .arg(o.Width)
+                                   .arg(o.Height));
         window->setMinimumSize(o.Width * 2, o.Height * 2);
         window->setStyleSheet("background: black");
         window->show();

@@ -39,7 +39,8 @@ TOutputPorts::TOutputPorts(TOutputs& outputs, TClock& clock, QWidget* parent)
 
     auto button = [this](const QString& text, void (TOutputPorts::*handler)()) {
         auto* b = new QPushButton(text, this);
-        connect(b, &QPushButton::clicked, this, [this, handler] { GuardedCall([&] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { GuardedCall([&] { (this->*handler)(); }); });
         FButtons.append(b);
         return b;
     };
@@ -75,15 +76,14 @@ TOutputPorts::TOutputPorts(TOutputs& outputs, TClock& clock, QWidget* parent)
     all->addWidget(FWorkingLabel);
     all->addWidget(FProgress);
 
-    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        GuardedCall([&] { TreeView1Editing(item); });
-    });
+    connect(FTree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { GuardedCall([&] { TreeView1Editing(item); }); });
     connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { TreeItemChanged(item); });
 
-    connect(FDiscovery, &TSignDiscovery::SearchFinished, this, [this] { Button("Find Lumivanta")->setEnabled(true); });
-    connect(FDiscovery, &TSignDiscovery::SignFound, this, [this](const TFoundSign& s) {
-        GuardedCall([&] { SignFound(s); });
-    });
+    connect(FDiscovery, &TSignDiscovery::SearchFinished, this,
+            [this] { Button("Find Lumivanta")->setEnabled(true); });
+    connect(FDiscovery, &TSignDiscovery::SignFound, this,
+            [this](const TFoundSign& s) { GuardedCall([&] { SignFound(s); }); });
     connect(FDiscovery, &TSignDiscovery::Message, this, [this](const QString& text) {
         Button("Find Lumivanta")->setEnabled(true);
         ShowNonBlockingMessage(this, text);
@@ -105,9 +105,11 @@ TOutputPorts::TOutputPorts(TOutputs& outputs, TClock& clock, QWidget* parent)
     for (const char* c : {"#ff8000", "#ff9000", "#ffa000", "#ffb000", "#ffc000", "#ffd000", "#ffe000"})
         FCustomColours.append(QColor(QLatin1String(c)));
     ChooseColour = [this](const QColor& initial) -> std::optional<QColor> {
-        for (int i = 0; i < FCustomColours.size(); ++i) QColorDialog::setCustomColor(i, FCustomColours[i]);
+        for (int i = 0; i < FCustomColours.size(); ++i)
+            QColorDialog::setCustomColor(i, FCustomColours[i]);
         const QColor c = QColorDialog::getColor(initial, this, QStringLiteral("Custom Colour"));
-        for (int i = 0; i < FCustomColours.size(); ++i) FCustomColours[i] = QColorDialog::customColor(i);
+        for (int i = 0; i < FCustomColours.size(); ++i)
+            FCustomColours[i] = QColorDialog::customColor(i);
         if (!c.isValid()) return std::nullopt;
         return c;
     };
@@ -122,7 +124,9 @@ QPushButton* TOutputPorts::Button(const QString& text) const {
     return nullptr;
 }
 
-bool TOutputPorts::IsWorking() const { return FProgress->isVisible() || FOutputs.Table().IsBuilding(); }
+bool TOutputPorts::IsWorking() const {
+    return FProgress->isVisible() || FOutputs.Table().IsBuilding();
+}
 
 void TOutputPorts::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -130,7 +134,8 @@ void TOutputPorts::showEvent(QShowEvent* e) {
 }
 
 void TOutputPorts::FormShow() {
-    for (QPushButton* b : FButtons) b->setEnabled(true);
+    for (QPushButton* b : FButtons)
+        b->setEnabled(true);
     RefreshTree();
 }
 
@@ -191,14 +196,17 @@ QString TOutputPorts::LanguageSelect(const QString& caption, const QString& prom
 
 void TOutputPorts::AddSerialPortClick() {
     LogFileAdd(QStringLiteral("AddSerialPortClick"));
-    const QString port = ChooseFromListDialog(QStringLiteral("Please select COM port"), QStringLiteral("Choose from list"),
-                                              QString(), ListComPorts(), this);
+    const QString port =
+        ChooseFromListDialog(QStringLiteral("Please select COM port"), QStringLiteral("Choose from list"),
+                             QString(), ListComPorts(), this);
     if (port.isEmpty()) return;
-    const QString lang = LanguageSelect(QStringLiteral("Please select language to output"), QStringLiteral("Choose from list"));
+    const QString lang = LanguageSelect(QStringLiteral("Please select language to output"),
+                                        QStringLiteral("Choose from list"));
     InsertEntry(OutputKind::Serial, {port, SettingPrefix::Language + lang});
 }
 
-void TOutputPorts::AddAddressEntry(const QString& kind, const QString& hint, const QString& defaultValue, bool withLanguage) {
+void TOutputPorts::AddAddressEntry(const QString& kind, const QString& hint, const QString& defaultValue,
+                                   bool withLanguage) {
     const std::optional<QString> answer =
         LineInputDialog(QStringLiteral("Please enter IP Address:Port"), hint, defaultValue, hint, this);
     if (!answer) return;
@@ -207,25 +215,30 @@ void TOutputPorts::AddAddressEntry(const QString& kind, const QString& hint, con
         children << SettingPrefix::Language + QStringLiteral("Caption");
     else if (withLanguage)
         children << SettingPrefix::Language +
-                        LanguageSelect(QStringLiteral("Please select language to output"), QStringLiteral("Choose from list"));
+                        LanguageSelect(QStringLiteral("Please select language to output"),
+                                       QStringLiteral("Choose from list"));
     InsertEntry(kind, children);
 }
 
 void TOutputPorts::AddTCPPortClick() {
     LogFileAdd(QStringLiteral("AddTCPPortClick"));
-    AddAddressEntry(OutputKind::Tcp, QStringLiteral("xxx.xxx.xxx.xxx:1024"), QStringLiteral("127.0.0.1:1024"), true);
+    AddAddressEntry(OutputKind::Tcp, QStringLiteral("xxx.xxx.xxx.xxx:1024"), QStringLiteral("127.0.0.1:1024"),
+                    true);
 }
 
 void TOutputPorts::AddUDPportClick() {
     LogFileAdd(QStringLiteral("AddUDPportClick"));
-    AddAddressEntry(OutputKind::Udp, QStringLiteral("xxx.xxx.xxx.xxx:1025"), QStringLiteral("255.255.255.255:1025"), true);
+    AddAddressEntry(OutputKind::Udp, QStringLiteral("xxx.xxx.xxx.xxx:1025"),
+                    QStringLiteral("255.255.255.255:1025"), true);
 }
 
 void TOutputPorts::AddStreamTextClick() {
     LogFileAdd(QStringLiteral("AddStreamTextClick"));
-    AddAddressEntry(OutputKind::TextIP,
-                    QStringLiteral("xxx.xxx.xxx.xxx:5000\n\r127.0.0.1:4000 for Streamtext\n\r127.0.0.1:5000 for See Write Now"),
-                    QStringLiteral("127.0.0.1:4000"), false);
+    AddAddressEntry(
+        OutputKind::TextIP,
+        QStringLiteral(
+            "xxx.xxx.xxx.xxx:5000\n\r127.0.0.1:4000 for Streamtext\n\r127.0.0.1:5000 for See Write Now"),
+        QStringLiteral("127.0.0.1:4000"), false);
 }
 
 void TOutputPorts::TabletOutputBtnClick() {
@@ -234,33 +247,39 @@ void TOutputPorts::TabletOutputBtnClick() {
         QMessageBox::information(this, windowTitle(), QStringLiteral("Only one Tablet output allowed"));
         return;
     }
-    AddAddressEntry(OutputKind::Tablet, QStringLiteral("xxx.xxx.xxx.xxx:1026"), QStringLiteral("255.255.255.255:1026"), true);
+    AddAddressEntry(OutputKind::Tablet, QStringLiteral("xxx.xxx.xxx.xxx:1026"),
+                    QStringLiteral("255.255.255.255:1026"), true);
 }
 
 void TOutputPorts::AddZoomClick() {
     LogFileAdd(QStringLiteral("AddZoomClick")); // the URL carries the meeting's token: never logged
-    QString url = HintedTextInputDialog(QStringLiteral("Please enter API key"), QStringLiteral("https://........"),
-                                        QStringLiteral("Paste in from the Zoom client"), this);
+    QString url =
+        HintedTextInputDialog(QStringLiteral("Please enter API key"), QStringLiteral("https://........"),
+                              QStringLiteral("Paste in from the Zoom client"), this);
     url = url.remove(QStringLiteral("Please enter API key")).trimmed();
     if (url.isEmpty()) return;
-    const QString lang = LanguageSelect(QStringLiteral("Please select language to output"), QStringLiteral("Choose from list"));
+    const QString lang = LanguageSelect(QStringLiteral("Please select language to output"),
+                                        QStringLiteral("Choose from list"));
     InsertEntry(OutputKind::Zoom, {url, SettingPrefix::Language + lang});
 }
 
 void TOutputPorts::AddOBSPortClick() {
     LogFileAdd(QStringLiteral("AddOBSPortClick"));
-    const QString url = TextInputDialog(QStringLiteral("Please enter OBS WebSocket URL key"),
-                                        QStringLiteral("ws://IPAddress:port"), QStringLiteral("ws://127.0.0.1:4444"), this)
-                            .trimmed();
+    const QString url =
+        TextInputDialog(QStringLiteral("Please enter OBS WebSocket URL key"),
+                        QStringLiteral("ws://IPAddress:port"), QStringLiteral("ws://127.0.0.1:4444"), this)
+            .trimmed();
     if (url.isEmpty()) return;
-    const QString lang = LanguageSelect(QStringLiteral("Please select language to output"), QStringLiteral("Choose from list"));
+    const QString lang = LanguageSelect(QStringLiteral("Please select language to output"),
+                                        QStringLiteral("Choose from list"));
     InsertEntry(OutputKind::Obs, {url, SettingPrefix::Language + lang});
 }
 
 void TOutputPorts::AddLumivantaBtBtnClick() {
     const QStringList choices = DiscoveryInterfaceChoices();
-    const QString chosen = ChooseFromListDialog(QStringLiteral("Choose Interface"), QStringLiteral("Select from list"),
-                                                choices.value(0), choices, this);
+    const QString chosen =
+        ChooseFromListDialog(QStringLiteral("Choose Interface"), QStringLiteral("Select from list"),
+                             choices.value(0), choices, this);
     if (chosen.isEmpty()) return;
     const QString local = chosen.section(QStringLiteral(" - "), 0, 0);
     if (!FDiscovery->StartSearch(local)) return; // the discovery's message says why
@@ -285,13 +304,16 @@ void TOutputPorts::SignFound(const TFoundSign& found) {
 void TOutputPorts::AskAndAddSign(const TFoundSign& sign) {
     QString colour;
     if (sign.BoardType == 4)
-        colour = ChooseFromListDialog(QStringLiteral("Select Colour for RGB Unit (") + sign.Address + QLatin1Char(')'),
-                                      QStringLiteral("Select from list, Custom Colour defaults to Velantide Yellow"),
-                                      QStringLiteral("Custom Colour"), RGBColourList(), this);
-    const QString lang = LanguageSelect(QStringLiteral("Select output language for RGB Unit (") + sign.Address + QLatin1Char(')'),
+        colour = ChooseFromListDialog(
+            QStringLiteral("Select Colour for RGB Unit (") + sign.Address + QLatin1Char(')'),
+            QStringLiteral("Select from list, Custom Colour defaults to Velantide Yellow"),
+            QStringLiteral("Custom Colour"), RGBColourList(), this);
+    const QString lang = LanguageSelect(QStringLiteral("Select output language for RGB Unit (") +
+                                            sign.Address + QLatin1Char(')'),
                                         QStringLiteral("Select from drop down below."));
     const QList<TOutputConfigEntry> entries = MakeDiscoveredEntries(sign, colour, lang);
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) FOutputs.Config.InsertAtTop(*it);
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        FOutputs.Config.InsertAtTop(*it);
     RefreshTree();
 }
 
@@ -316,8 +338,9 @@ void TOutputPorts::TreeView1Editing(QTreeWidgetItem* item) {
         item->setText(0, line);
     };
     if (text.startsWith(SettingPrefix::Language)) {
-        const QString choice = ChooseFromListDialog(QStringLiteral("Please select language output"), QStringLiteral("Choose from list"),
-                                                    text.mid(SettingPrefix::Language.size()), FOutputs.Headers(), this);
+        const QString choice = ChooseFromListDialog(
+            QStringLiteral("Please select language output"), QStringLiteral("Choose from list"),
+            text.mid(SettingPrefix::Language.size()), FOutputs.Headers(), this);
         setLine(SettingPrefix::Language + choice);
     } else if (text.startsWith(QStringLiteral("Custom Colour: "))) {
         QString hex = text.mid(QStringLiteral("Custom Colour: ").size());
@@ -326,11 +349,13 @@ void TOutputPorts::TreeView1Editing(QTreeWidgetItem* item) {
         const uint rgb = hex.toUInt(&ok, 16);
         const QColor initial = ok ? QColor::fromRgb(rgb) : QColor(Qt::black);
         if (const std::optional<QColor> c = ChooseColour(initial))
-            setLine(SettingPrefix::CustomColour + QStringLiteral("%1").arg(c->rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
+            setLine(SettingPrefix::CustomColour +
+                    QStringLiteral("%1").arg(c->rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
     } else if (text.startsWith(SettingPrefix::Brightness)) {
         const QString current = text.mid(SettingPrefix::Brightness.size()).remove(QLatin1Char('%')).trimmed();
-        const std::optional<QString> answer = LineInputDialog(QStringLiteral("Please enter the desired brightness (0 to 200)%"),
-                                                              QStringLiteral("0-200"), current, QString(), this);
+        const std::optional<QString> answer =
+            LineInputDialog(QStringLiteral("Please enter the desired brightness (0 to 200)%"),
+                            QStringLiteral("0-200"), current, QString(), this);
         if (!answer) return;
         bool ok = false;
         const int n = QString(*answer).remove(QLatin1Char('%')).trimmed().toInt(&ok);
@@ -349,14 +374,18 @@ void TOutputPorts::SetWorking(bool working, const QString& what) {
     FWorkingLabel->setVisible(working);
     FProgress->setVisible(working);
     if (working) FProgress->setRange(0, 0);
-    for (QPushButton* b : FButtons) b->setEnabled(!working);
+    for (QPushButton* b : FButtons)
+        b->setEnabled(!working);
     FTree->setEnabled(!working);
-    if (!working) setCursor(Qt::ArrowCursor);
-    else setCursor(Qt::BusyCursor);
+    if (!working)
+        setCursor(Qt::ArrowCursor);
+    else
+        setCursor(Qt::BusyCursor);
 }
 
 void TOutputPorts::OKButtonClick() {
-    SetWorking(true, QStringLiteral("Building the output table: asking the displays and signs for their settings..."));
+    SetWorking(true, QStringLiteral(
+                         "Building the output table: asking the displays and signs for their settings..."));
     FOutputs.Build(); // BuildFinished closes the dialog
 }
 
@@ -392,7 +421,8 @@ bool TOutputPorts::SaveConfigTo(const QString& path) {
 }
 
 void TOutputPorts::LoadConfigClick() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load Config."), QString(), kFileFilter);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Load Config."), QString(), kFileFilter);
     if (!path.isEmpty()) LoadConfigFrom(path);
 }
 
@@ -400,5 +430,6 @@ void TOutputPorts::SaveConfigClick() {
     QFileDialog d(this, QStringLiteral("Save Config."), QString(), kFileFilter);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setDefaultSuffix(QStringLiteral("otp"));
-    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) SaveConfigTo(d.selectedFiles().first());
+    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
+        SaveConfigTo(d.selectedFiles().first());
 }

@@ -72,7 +72,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void AddAddressEntry(const QString& kind, const QString& hint, const QString& defaultValue, bool withLanguage);
+    void AddAddressEntry(const QString& kind, const QString& hint, const QString& defaultValue,
+                         bool withLanguage);
     void InsertEntry(const QString& kind, const QStringList& children);
     void SignFound(const TFoundSign& sign);
     void AskAndAddSign(const TFoundSign& sign);

@@ -44,9 +44,10 @@ TOutputStatusForm::TOutputStatusForm(TOutputPortTable& table, QWidget* parent)
     setObjectName(QStringLiteral("OutputStatus"));
     resize(820, 300);
     FGrid->setColumnCount(ColCount);
-    FGrid->setHorizontalHeaderLabels({QStringLiteral("Slot"), QStringLiteral("Kind"), QStringLiteral("Destination"),
-                                      QStringLiteral("Language"), QStringLiteral("State"), QStringLiteral("Sent"),
-                                      QStringLiteral("Dropped"), QStringLiteral("Waiting"), QStringLiteral("Last error")});
+    FGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Slot"), QStringLiteral("Kind"), QStringLiteral("Destination"),
+         QStringLiteral("Language"), QStringLiteral("State"), QStringLiteral("Sent"),
+         QStringLiteral("Dropped"), QStringLiteral("Waiting"), QStringLiteral("Last error")});
     FGrid->verticalHeader()->hide();
     FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FGrid->horizontalHeader()->setStretchLastSection(true);
@@ -72,8 +73,8 @@ void TOutputStatusForm::RebuildRows() {
     const int n = FTable.Count();
     FGrid->setRowCount(n);
     for (int i = 0; i < n; ++i)
-        connect(FTable.OutputPort(i), &TSendCOMTCPUDP::StatusChanged, this, &TOutputStatusForm::ScheduleRefresh,
-                Qt::UniqueConnection);
+        connect(FTable.OutputPort(i), &TSendCOMTCPUDP::StatusChanged, this,
+                &TOutputStatusForm::ScheduleRefresh, Qt::UniqueConnection);
     FDirty = false;
 }
 
@@ -108,7 +109,6 @@ void TOutputStatusForm::RefreshStatus() {
 }
 
 void ConnectOutputMessages(TOutputs& outputs, QWidget* parent) {
-    QObject::connect(&outputs, &TOutputs::Message, parent, [parent](const QString& text) {
-        ShowNonBlockingMessage(parent, text);
-    });
+    QObject::connect(&outputs, &TOutputs::Message, parent,
+                     [parent](const QString& text) { ShowNonBlockingMessage(parent, text); });
 }

@@ -17,7 +17,18 @@ class TOutputs;
 class TOutputStatusForm : public QWidget {
     Q_OBJECT
 public:
-    enum TColumn { ColSlot, ColKind, ColDestination, ColLanguage, ColState, ColSent, ColDropped, ColPending, ColError, ColCount };
+    enum TColumn {
+        ColSlot,
+        ColKind,
+        ColDestination,
+        ColLanguage,
+        ColState,
+        ColSent,
+        ColDropped,
+        ColPending,
+        ColError,
+        ColCount
+    };
 
     TOutputStatusForm(TOutputPortTable& table, QWidget* parent = nullptr);
     QTableWidget* Grid() const { return FGrid; }

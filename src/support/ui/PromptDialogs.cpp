@@ -28,7 +28,8 @@ TPromptDialog::TPromptDialog(TKind kind, const QString& caption, const QString& 
     // Dialog units: the average width of the 52 letters divided by 4, the character height
     // divided by 8.
     const QFontMetricsF fm(font());
-    FUnitX = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0 / 4.0;
+    FUnitX = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+             52.0 / 4.0;
     FUnitY = fm.height() / 8.0;
 
     const bool wide = kind == TKind::ChooseFromList;
@@ -96,8 +97,12 @@ TPromptDialog::TPromptDialog(TKind kind, const QString& caption, const QString& 
     }
 }
 
-int TPromptDialog::X(int units) const { return qRound(units * FUnitX); }
-int TPromptDialog::Y(int units) const { return qRound(units * FUnitY); }
+int TPromptDialog::X(int units) const {
+    return qRound(units * FUnitX);
+}
+int TPromptDialog::Y(int units) const {
+    return qRound(units * FUnitY);
+}
 
 QString TPromptDialog::Answer() const {
     if (FList) return FList->currentIndex() >= 0 ? FList->currentText() : QString();
@@ -118,13 +123,14 @@ QString TextInputDialog(const QString& caption, const QString& prompt, const QSt
     return d.exec() == QDialog::Accepted ? d.Answer() : QString();
 }
 
-QString HintedTextInputDialog(const QString& caption, const QString& prompt, const QString& hint, QWidget* parent) {
+QString HintedTextInputDialog(const QString& caption, const QString& prompt, const QString& hint,
+                              QWidget* parent) {
     TPromptDialog d(TPromptDialog::TKind::HintedTextInput, caption, prompt, hint, {}, parent);
     return d.exec() == QDialog::Accepted ? d.Answer() : QString();
 }
 
-std::optional<QString> LineInputDialog(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                       const QString& hint, QWidget* parent) {
+std::optional<QString> LineInputDialog(const QString& caption, const QString& prompt,
+                                       const QString& defaultValue, const QString& hint, QWidget* parent) {
     TPromptDialog d(TPromptDialog::TKind::LineInput, caption, prompt, defaultValue, {}, parent, hint);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.Answer();

@@ -60,5 +60,6 @@ QString TextInputDialog(const QString& caption, const QString& prompt, const QSt
 QString HintedTextInputDialog(const QString& caption, const QString& prompt, const QString& hint,
                               QWidget* parent = nullptr);
 // A one-line prompt with a default and a hint; no value on Cancel (an empty text is a value).
-std::optional<QString> LineInputDialog(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                       const QString& hint, QWidget* parent = nullptr);
+std::optional<QString> LineInputDialog(const QString& caption, const QString& prompt,
+                                       const QString& defaultValue, const QString& hint,
+                                       QWidget* parent = nullptr);
