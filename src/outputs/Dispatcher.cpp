@@ -156,6 +156,7 @@ TOutputDispatcher::TOutputDispatcher(TOutputPortTable& table, TSignRenderer& ren
 
 void TOutputDispatcher::SendToComPort(const TOutputMessageSet& tx) {
     LogFileAdd(QStringLiteral("SendToComPort"), Cp1252::Decode(tx[0]));
+    FPictures.clear();
     for (int i = 0; i < TOutputPortTable::kSlots - 1; ++i) {
         TSendCOMTCPUDP* port = FTable.OutputPort(i);
         if (!port) break;
@@ -188,9 +189,17 @@ void TOutputDispatcher::SendToSign(int slot, const QByteArray& m, bool rgb) {
     TSendCOMTCPUDP* port = FTable.OutputPort(slot);
     const TSignDisplayDetails& sd = FTable.SignDetails()[slot];
     const int depth = rgb ? 4 : 1;
-    FRenderer.SetRenderDepth(depth);
-    FRenderer.RenderCOMStringLumivanta(m, sd.DisplayWidth, sd.DisplayHeight);
-    const QImage picture = MakeSignPicture(FRenderer.RenderPicture(), sd.DisplayWidth);
+    // Signs of the same size and depth showing the same language get the same picture: it is
+    // rendered once per message set.
+    const QString key =
+        QStringLiteral("%1/%2/%3/%4").arg(port->FTag).arg(sd.DisplayWidth).arg(sd.DisplayHeight).arg(depth);
+    auto cached = FPictures.constFind(key);
+    if (cached == FPictures.constEnd()) {
+        FRenderer.SetRenderDepth(depth);
+        FRenderer.RenderCOMStringLumivanta(m, sd.DisplayWidth, sd.DisplayHeight);
+        cached = FPictures.insert(
+            key, EncodeBmp(MakeSignPicture(FRenderer.RenderPicture(), sd.DisplayWidth), depth));
+    }
 
     if (const qsizetype at = m.indexOf("\x0B"
                                        "B");
@@ -200,9 +209,8 @@ void TOutputDispatcher::SendToSign(int slot, const QByteArray& m, bool rgb) {
     port->SetSendData(QString::fromLatin1(LumivantaSpeedCommand(m, sd.Version)));
     port->SetSendData(
         QString::fromLatin1(LumivantaBrightnessCommand(FLastBrightnessLevel, sd.DisplayBrightness)));
-    QByteArray bmp = EncodeBmp(picture, depth);
-    if (rgb) bmp = RewriteRgbBmp(bmp, sd.YellowReplacement, sd.RGBOutputColour);
-    port->SendBytes(bmp);
+    port->SendBytes(rgb ? RewriteRgbBmp(cached.value(), sd.YellowReplacement, sd.RGBOutputColour)
+                        : cached.value());
 }
 
 void TOutputDispatcher::SendToZoom(int slot, const QByteArray& m) {

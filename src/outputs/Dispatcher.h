@@ -14,6 +14,7 @@
 #include "outputs/OutputMessageSet.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -74,4 +75,5 @@ private:
     int FLastBrightnessLevel = 0;
     int FZoomRunning = 0;
     std::function<int()> FRandom;
+    QHash<QString, QByteArray> FPictures; // the signs' pictures of the message set being sent
 };
