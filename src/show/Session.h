@@ -1,0 +1,73 @@
+#pragma once
+// The program's working state, built once in main() and handed to the main window: the settings
+// and their store, the log, the clock, the caption script with its document (file names, reopen
+// list, backups) and the show mode flag. Later parts (sign fonts and mimic, outputs, inputs, the
+// show engine) join it here. No widgets: everything here runs and is tested without a window.
+
+#include "script/CaptionScript.h"
+#include "script/ScriptDocument.h"
+#include "support/Clock.h"
+#include "support/Log.h"
+#include "support/Settings.h"
+
+#include <QObject>
+#include <QSettings>
+
+#include <memory>
+
+struct TSessionOptions {
+    QString SettingsFile; // --settings; empty: the user's own store
+    QString LogFolder;    // empty: TLog::DefaultFolder()
+    QString BackupFolder; // empty: TScriptDocument::DefaultBackupFolder()
+    TClock* Clock = nullptr; // not owned; nullptr: the system clock
+};
+
+class TSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TSession(const TSessionOptions& options = {}, QObject* parent = nullptr);
+    ~TSession() override;
+
+    TSettings& Settings() { return FSettings; }
+    const TSettings& Settings() const { return FSettings; }
+    QSettings& Store() { return *FStore; }
+    TLog& Log() { return FLog; }
+    TClock& Clock() { return *FClock; }
+    CaptionScript& Script() { return FScript; }
+    TScriptDocument& Document() { return FDocument; }
+
+    // Starts this run's log (the previous one is kept with "~") and makes it the process's log.
+    void StartLog();
+    // Reads the settings (all but the DMX values). False when the store could not be read.
+    bool LoadFromRegistry();
+    // The DMX values, read once the window has been shown.
+    void LoadDmxFromRegistry();
+    void SaveToRegistry();
+
+    // The show mode flag: true from the start (the window enters show mode formally once it
+    // has been shown); every part that behaves differently by mode reads it.
+    bool ShowMode() const { return FShowMode; }
+    void SetShowMode(bool showMode);
+
+    // Set while the main window closes: timers stop doing work.
+    bool Closing() const { return FClosing; }
+    void SetClosing(bool closing) { FClosing = closing; }
+
+    // Time of start-up on the session clock.
+    qint64 StartTimeMs() const { return FStartTimeMs; }
+
+signals:
+    void showModeChanged(bool showMode);
+
+private:
+    std::unique_ptr<TSystemClock> FOwnClock;
+    TClock* FClock;
+    std::unique_ptr<QSettings> FStore;
+    TSettings FSettings;
+    TLog FLog;
+    CaptionScript FScript;
+    TScriptDocument FDocument;
+    bool FShowMode = true;
+    bool FClosing = false;
+    qint64 FStartTimeMs = 0;
+};
