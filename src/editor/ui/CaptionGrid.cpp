@@ -261,6 +261,14 @@ int TCaptionGrid::VisibleRowCount() const {
     return std::max(1, viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1));
 }
 
+QModelIndex TCaptionGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (FShowMode && FModel.rowCount() > 0) {
+        if (cursorAction == MoveHome) return FModel.index(0, 0);
+        if (cursorAction == MoveEnd) return FModel.index(FModel.rowCount() - 1, 0);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 void TCaptionGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (!current.isValid()) return;

@@ -88,6 +88,8 @@ public:
 
 protected:
     void keyboardSearch(const QString&) override {}
+    // In show mode the grid selects whole lines: Home and End go to the first and last line.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
