@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -38,6 +39,25 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     BuildMenus();
     BuildGridPopupMenu();
 
+    // The seven sign fonts, the first one selected and applied as a font change does.
+    if (!FSession.LoadSignFonts()) LogFileAdd(QStringLiteral("FormCreate"), QStringLiteral("sign fonts incomplete"));
+    {
+        const QSignalBlocker block(FontComboBox);
+        FontComboBox->addItems(FSession.SignFonts().FontNames());
+        FontComboBox->setCurrentIndex(0);
+    }
+    connect(FontComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::FontComboBoxChange);
+    CaptionGrid->SetIsStringTooWide([this](const QString& caption) { return FSession.IsStringTooWide(caption); });
+    FSession.Mimic().SetSignImageChanged([this](const QImage& image) { SignImage->SetImage(image); });
+    SignImage->SetImage(FSession.Mimic().SignImage());
+    // The edit-mode preview follows the current line and its caption.
+    connect(&FSession.Script(), &CaptionScript::currentCellChanged, this, [this](int, int row) {
+        if (!ShowMode()) ShowSign(row);
+    });
+    connect(&FSession.Script(), &CaptionScript::cellChanged, this, [this](int, int row) {
+        if (!ShowMode() && row == FSession.Script().CurrentRow()) ShowSign(row);
+    });
+
     // Key preview: the window sees every key before the focused control.
     qApp->installEventFilter(this);
 
@@ -53,6 +73,8 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     StartTimer.setInterval(100);
     StartTimer.setSingleShot(true);
     connect(&StartTimer, &QTimer::timeout, this, &TMainForm::StartTimerTimer);
+    // The show timer: automatic run (with the show engine) and the mimic's roll-up.
+    FSession.ShowTimer().Start(100);
 
     connect(&FSession.Document(), &TScriptDocument::currentScriptNameChanged, this, &TMainForm::UpdateCaption);
     UpdateCaption();
@@ -82,8 +104,18 @@ void TMainForm::BuildWindow() {
     FontComboBox->setMinimumWidth(140);
     NewLineButton = new QPushButton(QStringLiteral("New Line"), QuickTextBox);
     ClearDisplayButton = new QPushButton(QStringLiteral("Clear Display"), QuickTextBox);
-    for (QWidget* w : {static_cast<QWidget*>(QuickText), static_cast<QWidget*>(FontComboBox),
-                       static_cast<QWidget*>(NewLineButton), static_cast<QWidget*>(ClearDisplayButton)}) {
+    // The one-line preview of the sign (drawn by the display pipeline and quick text).
+    LineImage = new TSignImageView(QuickTextBox);
+    LineImage->setObjectName(QStringLiteral("LineImage"));
+    LineImage->SetImage(QImage(352, 16, QImage::Format_RGB32));
+    LineImage->setFixedSize(352, 16);
+    {
+        QImage black(352, 16, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        LineImage->SetImage(black);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(QuickText), static_cast<QWidget*>(NewLineButton),
+                       static_cast<QWidget*>(ClearDisplayButton)}) {
         w->setEnabled(false);
         w->setToolTip(NotAvailableYet());
     }
@@ -93,6 +125,7 @@ void TMainForm::BuildWindow() {
     buttons->addWidget(NewLineButton);
     buttons->addWidget(ClearDisplayButton);
     qt->addLayout(buttons, 1, 1);
+    qt->addWidget(LineImage, 2, 0, 1, 2);
 
     auto* brightnessColumn = new QVBoxLayout();
     brightnessColumn->addWidget(QuickTextBox);
@@ -257,11 +290,24 @@ bool TMainForm::FormCloseQuery() {
     return answer == QMessageBox::No;
 }
 
+void TMainForm::FontComboBoxChange(int index) {
+    if (index < 0) return;
+    FSession.FontComboBoxChange(index);
+    SignImage->SetImage(FSession.Mimic().SignImage());
+    CaptionGrid->viewport()->update();
+}
+
+void TMainForm::ShowSign(int row) {
+    FSession.ShowSign(row);
+    SignImage->SetImage(FSession.Mimic().SignImage());
+}
+
 void TMainForm::FormClose() {
     LogFileAdd(QStringLiteral("FormClose"));
     FSession.SetClosing(true);
     Timer1.stop();
     StartTimer.stop();
+    FSession.ShowTimer().Stop();
     StoreWindowInSettings();
     FSession.SaveToRegistry();
 }

@@ -78,6 +78,10 @@ public:
     // Help menu.
     void SaveLogFileClick();
     void EmailLogFile1Click();
+    // The sign font selector: applies the chosen font, redraws the preview and the grid.
+    void FontComboBoxChange(int index);
+    // The edit-mode preview of the sign for script row Row.
+    void ShowSign(int row);
     // Communications: the Shift-only items follow the Shift key when the menu opens.
     void Communications1Click();
     // Grid context menu: which items show, by what has the focus.
@@ -126,6 +130,7 @@ public:
     QSpinBox* OverallBrightness = nullptr;
     QGroupBox* DisplayBox = nullptr;
     TSignImageView* SignImage = nullptr;
+    TSignImageView* LineImage = nullptr;
     QGroupBox* TimingBox = nullptr;
     QLabel* SyncLabel = nullptr;
     TModePicture* ModePicture = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ void TMainForm::EnterEditMode() {
     GoToEdit1->setChecked(true);
     GoToShow1->setChecked(false);
     TimingBox->hide();
+    ShowSign(FSession.Script().CurrentRow());
 }
 
 void TMainForm::ReenterCurrentMode() {
@@ -103,6 +105,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
     // The quick-text field never receives a TAB.
     if (target == QuickText && key == Qt::Key_Tab) return true;
+    // The sign font selector can only be chosen from: typed characters other than Enter are
+    // dropped (they would pick an entry by its first letter).
+    if (target == FontComboBox && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)) &&
+        key != Qt::Key_Return && key != Qt::Key_Enter && key >= Qt::Key_Space && key <= Qt::Key_ydiaeresis)
+        return true;
 
     TKeySituation situation;
     situation.ShowMode = ShowMode();

@@ -1,5 +1,7 @@
 #include "show/Session.h"
 
+#include "support/Cp1252.h"
+
 namespace {
 TClock* ClockOrOwn(TClock* given, std::unique_ptr<TSystemClock>& own) {
     if (given) return given;
@@ -13,7 +15,8 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
       FStore(OpenSettingsStore(options.SettingsFile)),
       FLog(options.LogFolder.isEmpty() ? TLog::DefaultFolder() : options.LogFolder),
       FDocument(FScript, FSettings.ReOpenList,
-                options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder() : options.BackupFolder) {
+                options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder() : options.BackupFolder),
+      FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic) {
     FStartTimeMs = FClock->NowMs();
 }
 
@@ -39,4 +42,30 @@ void TSession::SetShowMode(bool showMode) {
     if (FShowMode == showMode) return;
     FShowMode = showMode;
     emit showModeChanged(showMode);
+}
+
+bool TSession::LoadSignFonts() {
+    const bool ok = FSignFonts.LoadSignFonts();
+    FontComboBoxChange(0);
+    return ok;
+}
+
+void TSession::FontComboBoxChange(int index) {
+    LogFileAdd(QStringLiteral("FontComboBoxChange"), QString::number(index));
+    FSignFonts.SelectFont(index);
+    ShowSign(FScript.CurrentRow());
+}
+
+bool TSession::IsStringTooWide(const QString& caption) const {
+    return FSignFonts.IsStringTooWide(Cp1252::Encode(caption));
+}
+
+void TSession::ShowSign(int row) {
+    FMimic.ShowSign(row, [this](int r) {
+        TSignPreviewLine line;
+        line.Skip = FScript.IsComment(r) || FScript.IsAutoStart(r) || FScript.IsAutoStop(r);
+        line.Caption = FScript.Cell(CaptionScript::ColCaption, r);
+        line.Justification = FScript.Cell(CaptionScript::ColJustification, r);
+        return line;
+    });
 }

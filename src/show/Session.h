@@ -1,9 +1,14 @@
 #pragma once
 // The program's working state, built once in main() and handed to the main window: the settings
 // and their store, the log, the clock, the caption script with its document (file names, reopen
-// list, backups) and the show mode flag. Later parts (sign fonts and mimic, outputs, inputs, the
-// show engine) join it here. No widgets: everything here runs and is tested without a window.
+// list, backups), the show mode flag, the sign fonts with the current sign font, the mimic, the
+// outgoing message queue and the show timer. Later parts (outputs, inputs, the show engine) join
+// it here. No widgets: everything here runs and is tested without a window.
 
+#include "outputs/MessageQueue.h"
+#include "render/ShowTimer.h"
+#include "render/SignFonts.h"
+#include "render/SignMimic.h"
 #include "script/CaptionScript.h"
 #include "script/ScriptDocument.h"
 #include "support/Clock.h"
@@ -35,6 +40,19 @@ public:
     TClock& Clock() { return *FClock; }
     CaptionScript& Script() { return FScript; }
     TScriptDocument& Document() { return FDocument; }
+    TSignFonts& SignFonts() { return FSignFonts; }
+    TSignMimic& Mimic() { return FMimic; }
+    TMessageQueue& MessageQueue() { return FMessageQueue; }
+    TShowTimer& ShowTimer() { return FShowTimer; }
+
+    // The seven sign fonts, the first one selected. False when a font could not be loaded.
+    bool LoadSignFonts();
+    // The font selector: applies list position Index and redraws the edit-mode preview.
+    void FontComboBoxChange(int index);
+    // Is a caption wider than the sign in the current sign font?
+    bool IsStringTooWide(const QString& caption) const;
+    // The edit-mode preview of script row Row (comment and marker lines are passed over).
+    void ShowSign(int row);
 
     // Starts this run's log (the previous one is kept with "~") and makes it the process's log.
     void StartLog();
@@ -51,7 +69,10 @@ public:
 
     // Set while the main window closes: timers stop doing work.
     bool Closing() const { return FClosing; }
-    void SetClosing(bool closing) { FClosing = closing; }
+    void SetClosing(bool closing) {
+        FClosing = closing;
+        FMimic.SetClosing(closing);
+    }
 
     // Time of start-up on the session clock.
     qint64 StartTimeMs() const { return FStartTimeMs; }
@@ -67,6 +88,10 @@ private:
     TLog FLog;
     CaptionScript FScript;
     TScriptDocument FDocument;
+    TSignFonts FSignFonts;
+    TSignMimic FMimic;
+    TMessageQueue FMessageQueue;
+    TShowTimer FShowTimer;
     bool FShowMode = true;
     bool FClosing = false;
     qint64 FStartTimeMs = 0;
