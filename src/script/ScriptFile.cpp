@@ -5,6 +5,7 @@
 #include "support/Log.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -12,14 +13,12 @@ namespace {
 constexpr qint64 kBlockSize = 64 * 1024;
 
 // What each byte becomes while reading: a single character, or one of the special cases.
-enum : char16_t { kSeparator = 0xFFF0, kTerminator = 0xFFF1, kEllipsis = 0xFFF2 };
+enum : char16_t { kEllipsis = 0xFFF2 };
 
 struct ReadTable {
     std::array<char16_t, 256> map{};
     ReadTable() {
         for (int b = 0; b < 256; ++b) map[b] = Cp1252::DecodeByte(static_cast<unsigned char>(b)).unicode();
-        map[0x00] = kSeparator;
-        map[0x01] = kTerminator;
         map[0x85] = kEllipsis;
         map[0x91] = u'`';
         map[0x92] = u'\'';
@@ -51,25 +50,97 @@ bool HasOlderLayout(const CaptionScript& grid) {
     return damagedNumber && grid.Cell(1, 0).compare(QLatin1String("CUE"), Qt::CaseInsensitive) != 0;
 }
 
+// Decodes one cell's bytes: Windows-1252 with the reader's replacements.
+static QString DecodeCell(const unsigned char* p, const unsigned char* end) {
+    static const ReadTable table;
+    const qsizetype len = end - p;
+    if (len == 0) return QString();
+    // Most cells are plain ASCII: widen them in one pass the compiler can vectorise.
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < len; ++i) high |= p[i];
+    if (high < 0x80) {
+        QString cell(len, Qt::Uninitialized);
+        char16_t* dst = reinterpret_cast<char16_t*>(cell.data());
+        for (qsizetype i = 0; i < len; ++i) dst[i] = p[i];
+        return cell;
+    }
+    qsizetype ellipses = 0;
+    for (qsizetype i = 0; i < len; ++i) ellipses += (p[i] == 0x85);
+    QString cell(len + 2 * ellipses, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(cell.data());
+    for (; p < end; ++p) {
+        const char16_t ch = table.map[*p];
+        if (ch == kEllipsis) {
+            *dst++ = u'.';
+            *dst++ = u'.';
+            *dst++ = u'.';
+        } else {
+            *dst++ = ch;
+        }
+    }
+    return cell;
+}
+
+// The first 0x00 or 0x01 byte in [P, End), or End.
+static const unsigned char* FindStructureByte(const unsigned char* p, const unsigned char* end) {
+    // Eight bytes at a time: a byte below 2 sets its high bit in the test word.
+    constexpr quint64 kTwos = 0x0202020202020202ull;
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if ((word - kTwos) & ~word & kHighBits) break;
+        p += 8;
+    }
+    while (p < end && *p > 0x01) ++p;
+    return p;
+}
+
+// Short cells repeat on almost every line (justification, brightness, speed, timing): they
+// share one string each instead of allocating their own.
+class TShortCellCache {
+public:
+    QString Get(const unsigned char* p, const unsigned char* end) {
+        const qsizetype len = end - p;
+        if (len == 0 || len > 8) return DecodeCell(p, end);
+        quint64 key = 0;
+        std::memcpy(&key, p, size_t(len));
+        key = (key << 4) | quint64(len);
+        Entry& e = FEntries[(key * 0x9E3779B97F4A7C15ull) >> 56];
+        if (e.Key != key || e.Text.isNull()) {
+            e.Key = key;
+            e.Text = DecodeCell(p, end);
+        }
+        return e.Text;
+    }
+
+private:
+    struct Entry {
+        quint64 Key = 0;
+        QString Text;
+    };
+    std::array<Entry, 256> FEntries;
+};
+
 bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress& progress) {
     LogFileAdd(QStringLiteral("LoadFromStream"));
-    static const ReadTable table;
+    TShortCellCache shortCells;
 
     std::vector<QStringList> rows;
     QStringList row;
-    std::u16string current;
+    QByteArray carry; // bytes of a cell that continues in the next block
     int maxCols = 5;
     bool droppedColumns = false;
     bool ok = true;
 
     const qint64 size = stream.isSequential() ? 0 : stream.size();
+    if (size > 0) rows.reserve(size_t(size / 64));
     qint64 position = 0;
     QByteArray block(kBlockSize, Qt::Uninitialized);
 
-    auto storeCell = [&] {
-        if (row.size() < kMaxReadColumns) row.append(QString::fromUtf16(current.data(), current.size()));
+    auto storeCell = [&](QString&& cell) {
+        if (row.size() < kMaxReadColumns) row.append(std::move(cell));
         else droppedColumns = true;
-        current.clear();
     };
 
     for (;;) {
@@ -82,22 +153,30 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
             if (stream.atEnd() || !stream.isSequential() || !stream.waitForReadyRead(-1)) break;
             continue;
         }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
-        for (qint64 i = 0; i < n; ++i) {
-            const char16_t ch = table.map[bytes[i]];
-            if (ch < kSeparator) {
-                current.push_back(ch);
-            } else if (ch == kSeparator) {
-                storeCell();
-            } else if (ch == kTerminator) {
-                storeCell();
+        const auto* p = reinterpret_cast<const unsigned char*>(block.constData());
+        const unsigned char* const end = p + n;
+        while (p < end) {
+            const unsigned char* q = FindStructureByte(p, end);
+            if (q == end) {
+                carry.append(reinterpret_cast<const char*>(p), q - p);
+                break;
+            }
+            if (carry.isEmpty()) {
+                storeCell(shortCells.Get(p, q));
+            } else {
+                carry.append(reinterpret_cast<const char*>(p), q - p);
+                const auto* c = reinterpret_cast<const unsigned char*>(carry.constData());
+                storeCell(shortCells.Get(c, c + carry.size()));
+                carry.clear();
+            }
+            if (*q == 0x01) {
                 maxCols = std::max(maxCols, static_cast<int>(row.size()));
                 while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
                 rows.push_back(std::move(row));
                 row = QStringList();
-            } else {
-                current.append(u"...");
+                row.reserve(maxCols);
             }
+            p = q + 1;
         }
         position += n;
         if (progress) progress(position, size);
@@ -108,7 +187,7 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
         LogFileAdd(QStringLiteral("LoadFromStream"),
                    QStringLiteral("cells beyond column %1 not read").arg(kMaxReadColumns));
 
-    grid.ReplaceAll(std::move(rows), std::max(maxCols, CaptionScript::kFixedColumns));
+    grid.ReplaceAll(std::move(rows), maxCols); // at least 5 columns
 
     if (HasOlderLayout(grid)) {
         // Older scripts: Line, Justification, Bright, Speed, Caption, languages, maybe Timing.
@@ -126,8 +205,9 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
                 grid.SetCell(CaptionScript::ColTiming, r, grid.Cell(timingCol, r));
             grid.DeleteColumn(timingCol);
         }
-        if (grid.ColCount() < CaptionScript::kFixedColumns) grid.SetColCount(CaptionScript::kFixedColumns);
     }
+    // The fixed columns always exist once a script is loaded.
+    if (grid.ColCount() < CaptionScript::kFixedColumns) grid.SetColCount(CaptionScript::kFixedColumns);
     grid.SetFixedHeaders();
     return ok;
 }

@@ -1,0 +1,62 @@
+#pragma once
+// TRemoteControlServer: the remote-control TCP server (port 11000), listening only in show mode,
+// any number of clients. Each client's bytes are reassembled into frames (STX .. EOT) across
+// reads; every complete frame is acknowledged with ACK (0x06) and acted on in order:
+//   LINE n   -> the first line whose Line cell is n is selected and the grid gets a Right arrow
+//   TEXT t   -> quick text t is sent
+//   CLEAR    -> Clear Display
+//   LOAD p   -> the script file p is loaded, if p is an existing regular file
+// An unknown word is acknowledged and does nothing. Bytes before an STX are dropped; a client
+// whose unfinished frame grows past 64 KiB is disconnected.
+
+#include "cues/RemoteCodec.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+class TCueTarget;
+
+class TRemoteControlServer : public QObject {
+    Q_OBJECT
+public:
+    TRemoteControlServer(TCueTarget& target, QHostAddress listenAddress = QHostAddress::AnyIPv4,
+                         quint16 listenPort = Remote::kPort, QObject* parent = nullptr);
+    ~TRemoteControlServer() override;
+
+    // Entering show mode: starts listening if closed. A port that will not open is logged.
+    bool Open();
+    // Entering edit mode: stops listening. Clients already connected stay connected (a show
+    // controller need not reconnect after a quick edit), but while the main window is in edit
+    // mode their frames are dropped without ACK, so no remote command acts outside show mode.
+    void Close();
+    // Disconnects every client (program exit).
+    void DisconnectClients();
+    bool IsListening() const { return FServer.isListening(); }
+    quint16 LocalPort() const { return FServer.serverPort(); }
+    int ClientCount() const { return int(FClients.size()); }
+    // Diagnostics: bytes read from all clients, and frames dropped because of edit mode.
+    qint64 BytesReceived() const { return FBytesReceived; }
+    qint64 FramesDroppedInEditMode() const { return FFramesDropped; }
+
+    // Acts on one valid frame (acknowledgement is the caller's).
+    void HandleFrame(QByteArrayView frame);
+
+signals:
+    void ClientCountChanged();
+
+private:
+    void RemoteSocketClientConnect();
+    void RemoteSocketDataAvailable(QTcpSocket* client);
+    void ClientGone(QTcpSocket* client);
+
+    TCueTarget& FTarget;
+    QHostAddress FListenAddress;
+    quint16 FListenPort;
+    QTcpServer FServer; // RemoteSocket
+    QHash<QTcpSocket*, Remote::TRemoteFrameAssembler> FClients;
+    qint64 FBytesReceived = 0;
+    qint64 FFramesDropped = 0;
+};
