@@ -54,8 +54,12 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     connect(&FSession.Script(), &CaptionScript::currentCellChanged, this, [this](int, int row) {
         if (!ShowMode()) ShowSign(row);
     });
-    connect(&FSession.Script(), &CaptionScript::cellChanged, this, [this](int, int row) {
-        if (!ShowMode() && row == FSession.Script().CurrentRow()) ShowSign(row);
+    connect(&FSession.Script(), &CaptionScript::cellChanged, this, [this](int col, int row) {
+        // The preview shows the current line and the lines above it (at most 64 on the sign).
+        const int current = FSession.Script().CurrentRow();
+        if (!ShowMode() && (col == CaptionScript::ColCaption || col == CaptionScript::ColJustification) &&
+            row <= current && row > current - 64)
+            ShowSign(current);
     });
 
     // Key preview: the window sees every key before the focused control.

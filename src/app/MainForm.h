@@ -69,6 +69,9 @@ public:
     bool LoadFromFile(const QString& fileName);
     void Timer1Timer();
     // Edit menu items that exist so far.
+    // Asks for a line number or marker and makes the first line whose Line cell is exactly
+    // that text the current line (also the show-mode key G).
+    void GotoLine1Click();
     void GotoTop1Click();
     void Gotobottom1Click();
     // View menu.

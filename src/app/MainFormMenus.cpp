@@ -96,7 +96,8 @@ void TMainForm::BuildMenus() {
     AddUnavailable(Edit1, QStringLiteral("Delete Line"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     AddUnavailable(Edit1, QStringLiteral("Break Line"), QKeySequence(Qt::CTRL | Qt::Key_P));
     AddUnavailable(Edit1, QStringLiteral("Insert Cell"), QKeySequence(Qt::ALT | Qt::Key_Insert));
-    AddUnavailable(Edit1, QStringLiteral("Goto Line"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(AddItem(Edit1, QStringLiteral("Goto Line"), QKeySequence(Qt::CTRL | Qt::Key_G)), &QAction::triggered,
+            this, &TMainForm::GotoLine1Click);
     GotoTop1 = AddItem(Edit1, QStringLiteral("Go to Top"));
     connect(GotoTop1, &QAction::triggered, this, &TMainForm::GotoTop1Click);
     Gotobottom1 = AddItem(Edit1, QStringLiteral("Go to bottom"));

@@ -81,6 +81,20 @@ void TMainForm::ShowMimic1Click() {
     DisplayBox->setVisible(ShowMimic1->isChecked());
 }
 
+void TMainForm::GotoLine1Click() {
+    LogFileAdd(QStringLiteral("GotoLine1Click"));
+    const QString answer =
+        FPrompts->TextInput(this, QStringLiteral("Goto line marker?"), QStringLiteral("Enter line number/marker"), {});
+    if (answer.isEmpty()) return; // cancelled
+    CaptionScript& script = FSession.Script();
+    for (int row = 1; row < script.RowCount(); ++row)
+        if (script.Cell(CaptionScript::ColLine, row) == answer) {
+            script.SetCurrentRow(row);
+            CaptionGrid->scrollTo(CaptionGrid->currentIndex());
+            return;
+        }
+}
+
 void TMainForm::GotoTop1Click() {
     LogFileAdd(QStringLiteral("GotoTop1Click"));
     FSession.Script().SetCurrentRow(1);
@@ -142,10 +156,12 @@ bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modi
     case TShowKeyAction::EnterEditMode:
         EnterEditMode();
         return true;
+    case TShowKeyAction::GotoLine:
+        GotoLine1Click();
+        return true;
     case TShowKeyAction::ShowNext:
     case TShowKeyAction::QuickClear:
     case TShowKeyAction::ClearDisplay:
-    case TShowKeyAction::GotoLine:
     case TShowKeyAction::NewLine:
     case TShowKeyAction::FocusQuickText:
         // The show engine and quick text act on these; until they exist the key is used up

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "support/ui/PromptDialogs.h"
+#include "support/ui/ShowMessageBox.h"
+
 namespace {
 QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, bool save) {
     QFileDialog dialog(parent, spec.Title, spec.Directory, spec.Filter);
@@ -35,14 +38,10 @@ QMessageBox::StandardButton TQtUserPrompts::Ask(QWidget* parent, const QString& 
 }
 
 void TQtUserPrompts::ShowNonBlockingMessage(QWidget* parent, const QString& text) {
-    auto it = FOpenMessages.find(text);
-    if (it != FOpenMessages.end() && it->second && it->second->isVisible()) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
-                                QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
-    box->setWindowModality(Qt::NonModal);
-    box->setFocusPolicy(Qt::NoFocus);
-    FOpenMessages[text] = box;
-    box->show();
+    ::ShowNonBlockingMessage(parent, text);
+}
+
+QString TQtUserPrompts::TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                                  const QString& defaultValue) {
+    return TextInputDialog(caption, prompt, defaultValue, parent);
 }

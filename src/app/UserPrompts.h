@@ -3,10 +3,8 @@
 // asks through this interface, so that tests can answer without a dialog on screen.
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QString>
 
-#include <map>
 
 class QWidget;
 
@@ -32,6 +30,9 @@ public:
     // A message that neither takes the keyboard nor stops anything; the same text is not
     // shown twice while it is open.
     virtual void ShowNonBlockingMessage(QWidget* parent, const QString& text) = 0;
+    // A text typed by the operator (the default offered); empty on Cancel.
+    virtual QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                              const QString& defaultValue) = 0;
 };
 
 // The real dialogs.
@@ -43,7 +44,6 @@ public:
     QMessageBox::StandardButton Ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::Icon icon) override;
     void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
-
-private:
-    std::map<QString, QPointer<QMessageBox>> FOpenMessages;
+    QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& defaultValue) override;
 };

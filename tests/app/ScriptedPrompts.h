@@ -19,6 +19,8 @@ public:
         QStringList Messages;
         QStringList Questions;
         QStringList NonBlocking;
+        std::deque<QString> TextAnswers;
+        QStringList TextPrompts;
     };
     explicit TScriptedPrompts(TShared& shared) : F(shared) {}
 
@@ -40,6 +42,10 @@ public:
         return a;
     }
     void ShowNonBlockingMessage(QWidget*, const QString& text) override { F.NonBlocking << text; }
+    QString TextInput(QWidget*, const QString& caption, const QString& prompt, const QString&) override {
+        F.TextPrompts << caption + QLatin1Char('|') + prompt;
+        return Take(F.TextAnswers);
+    }
 
 private:
     static QString Take(std::deque<QString>& q) {

@@ -72,6 +72,8 @@ private slots:
     void shortcutsOfDisabledMenusDoNotAct();
     void showCueColumnAcrossModes();
     void showMimicAndBold();
+    void signFontSelectorAndOverlength();
+    void editModeSignPreview();
     void menuBarLayout();
     void shiftOnlyCommunicationsItems();
     void gridPopupVisibility();
@@ -245,11 +247,20 @@ void TstMainForm::showModeKeys() {
     QCOMPARE(script.CurrentRow(), 200);
     // Right and the show letters move nothing in the grid; Ctrl+E is not E.
     script.SetCurrentRow(10);
-    for (Qt::Key k : {Qt::Key_Right, Qt::Key_S, Qt::Key_B, Qt::Key_C, Qt::Key_N, Qt::Key_G, Qt::Key_Q}) {
+    for (Qt::Key k : {Qt::Key_Right, Qt::Key_S, Qt::Key_B, Qt::Key_C, Qt::Key_N, Qt::Key_Q}) {
         QTest::keyClick(grid, k);
         QCOMPARE(script.CurrentRow(), 10);
         QCOMPARE(script.CurrentCol(), 0);
     }
+    // G asks for a line number or marker: the first line with exactly that Line cell.
+    script.SetCell(CaptionScript::ColLine, 150, QStringLiteral("Act 2"));
+    FAnswers.TextAnswers = {QStringLiteral("Act 2")};
+    QTest::keyClick(grid, Qt::Key_G);
+    QCOMPARE(FAnswers.TextPrompts, QStringList{QStringLiteral("Goto line marker?|Enter line number/marker")});
+    QCOMPARE(script.CurrentRow(), 150);
+    FAnswers.TextAnswers = {QStringLiteral("Act")}; // no exact match: nothing moves
+    QTest::keyClick(grid, Qt::Key_G);
+    QCOMPARE(script.CurrentRow(), 150);
     QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(FSession->ShowMode());
     QTest::keyClick(grid, 'e');
@@ -328,6 +339,57 @@ void TstMainForm::showMimicAndBold() {
     QVERIFY(FForm->Grid()->CellFont().bold());
     FForm->ShowBoldFont1->trigger();
     QVERIFY(!FForm->Grid()->CellFont().bold());
+}
+
+void TstMainForm::signFontSelectorAndOverlength() {
+    const QString path = Path(QStringLiteral("wide.lvc"));
+    WriteScript(path, 3);
+    MakeForm(path);
+    QTRY_COMPARE(FSession->Script().LineCount(), 3);
+    QComboBox* fonts = FForm->FontComboBox;
+    QCOMPARE(fonts->count(), 7);
+    QCOMPARE(FSession->SignFonts().CurrentFontName(), fonts->itemText(0));
+    // Only chosen from the list: typed characters are dropped.
+    fonts->setFocus();
+    QTRY_VERIFY(fonts->hasFocus());
+    QTest::keyClicks(fonts, QStringLiteral("3x"));
+    QCOMPARE(fonts->currentIndex(), 0);
+    fonts->setCurrentIndex(4);
+    QCOMPARE(FSession->SignFonts().CurrentFontName(), fonts->itemText(4));
+    QCOMPARE(FSession->SignFonts().CurrentFontIndex(), 4);
+    // A caption wider than the sign is painted in the overlength colours, in show mode too.
+    FSession->Script().SetCell(CaptionScript::ColCaption, 2, QString(80, QLatin1Char('W')));
+    QVERIFY(FSession->IsStringTooWide(FSession->Script().Cell(CaptionScript::ColCaption, 2)));
+    QVERIFY(!FSession->IsStringTooWide(FSession->Script().Cell(CaptionScript::ColCaption, 1)));
+    TCaptionGrid* grid = FForm->Grid();
+    FSession->Script().SetCurrentRow(1);
+    const QRect cell = grid->visualRect(grid->GridModel().index(1, CaptionScript::ColCaption));
+    const QImage image = grid->viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(cell.left() + 1, cell.bottom() - 1), QColor(255, 0, 0));
+}
+
+void TstMainForm::editModeSignPreview() {
+    const QString path = Path(QStringLiteral("preview.lvc"));
+    WriteScript(path, 3);
+    MakeForm(path);
+    QTRY_COMPARE(FSession->Script().LineCount(), 3);
+    auto lit = [this] {
+        const QImage image = FForm->SignImage->Image().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != qRgb(0, 0, 0);
+        return n;
+    };
+    FForm->EnterEditMode();
+    FSession->Script().SetCurrentRow(1);
+    const int one = lit();
+    QVERIFY(one > 0);
+    FSession->Script().SetCurrentRow(3); // lines 1..3 on the sign
+    QVERIFY(lit() > 2 * one);
+    FSession->Script().SetCell(CaptionScript::ColCaption, 3, QString());
+    FSession->Script().SetCell(CaptionScript::ColCaption, 2, QString());
+    FSession->Script().SetCell(CaptionScript::ColCaption, 1, QString());
+    QCOMPARE(lit(), 0);
 }
 
 void TstMainForm::menuBarLayout() {
