@@ -75,6 +75,7 @@ private slots:
     void columnWidthRule_data();
     void columnWidthRule();
     void sizingFromContent();
+    void widestTextMatchesMeasuringEveryCell();
     void hiddenColumnComesBackAtSavedWidth();
     void showModeHidesSetupColumnsAndSelectsRows();
     void headerOfCaptionColumns();
@@ -295,6 +296,28 @@ void TstCaptionGrid::sizingFromContent() {
     FGrid->SetColumnWidthsFromContent();
     for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(FGrid->isColumnHidden(col));
     QVERIFY(!FGrid->isColumnHidden(CaptionScript::ColTiming));
+}
+
+void TstCaptionGrid::widestTextMatchesMeasuringEveryCell() {
+    // Texts with kerning pairs, accents, italic toggles and varied lengths; sizing skips most
+    // cells and must still find the widest one.
+    const QString pieces[] = {QStringLiteral("AV"), "To", "Wa", "ll", "ii", "WW", "mm", QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "fi", "..", "Yo", "1", "0"};
+    quint32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int row = 1; row <= 400; ++row) {
+        QString text;
+        const int n = 1 + int(next() % 12);
+        for (int i = 0; i < n; ++i) text += pieces[next() % 13];
+        if (row % 7 == 0) text.insert(1, kToggle);
+        FScript->SetCell(int(row % 3) + CaptionScript::ColCaption, row, text);
+    }
+    const QFontMetrics fm(FGrid->CellFont());
+    for (int col = CaptionScript::ColCaption; col < CaptionScript::ColCaption + 3; ++col) {
+        int brute = 0;
+        for (int row = 0; row < FScript->RowCount(); ++row)
+            brute = std::max(brute, fm.horizontalAdvance(FScript->Cell(col, row)));
+        QCOMPARE(FGrid->WidestText(col), brute);
+    }
 }
 
 void TstCaptionGrid::hiddenColumnComesBackAtSavedWidth() {

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -216,16 +217,38 @@ void TCaptionGrid::CaptionGridColWidthsChanged(int logicalIndex, int, int newSiz
 }
 
 int TCaptionGrid::WidestText(int col) const {
+    // Measuring every cell of a long script with the font engine takes seconds. Each cell is
+    // first estimated as the sum of its characters' advances (kept in a table); shaping only
+    // narrows a text (kerning), so the estimate bounds its width from above, less a small
+    // margin for the font's own rounding. Cells are then measured exactly in descending order of
+    // their estimates, until no remaining estimate can beat the widest measured text.
+    const QFontMetricsF fmf(FCellFont);
     const QFontMetrics fm(FCellFont);
-    // A cell cannot be wider than its length times the widest glyph: most cells are skipped
-    // without measuring, which keeps sizing fast on long scripts.
-    const int maxChar = std::max(fm.maxWidth(), 1);
-    int widest = 0;
+    std::vector<double> advance(0x10000, -1.0);
+    const double fallback = std::max(fmf.maxWidth(), 1.0);
+    std::vector<std::pair<double, int>> candidates;
+    candidates.reserve(static_cast<size_t>(FScript.RowCount()));
     for (int row = 0; row < FScript.RowCount(); ++row) {
         const QString& text = FScript.Cell(col, row);
-        if (text.isEmpty() || static_cast<qint64>(text.size()) * maxChar <= widest) continue;
-        widest = std::max(widest, fm.horizontalAdvance(text));
-        if (widest > 400) return widest; // any width over 400 px sizes the column the same
+        if (text.isEmpty()) continue;
+        double w = 0;
+        for (QChar ch : text) {
+            double& a = advance[ch.unicode()];
+            if (a < 0) a = ch.isSurrogate() ? fallback : fmf.horizontalAdvance(ch);
+            w += a;
+        }
+        candidates.emplace_back(w, row);
+    }
+    std::make_heap(candidates.begin(), candidates.end());
+    constexpr double kMargin = 3.0;
+    int widest = 0;
+    while (!candidates.empty()) {
+        const auto [estimate, row] = candidates.front();
+        if (estimate + kMargin <= widest) break;
+        std::pop_heap(candidates.begin(), candidates.end());
+        candidates.pop_back();
+        widest = std::max(widest, fm.horizontalAdvance(FScript.Cell(col, row)));
+        if (widest > 400) break; // any width over 400 px sizes the column the same
     }
     return widest;
 }
