@@ -187,6 +187,11 @@ void TMainForm::BuildWindow() {
 
     CaptionGrid = new TCaptionGrid(FSession.Script(), central);
     outer->addWidget(CaptionGrid, 1);
+    // A double click in edit mode sizes the columns to their content.
+    connect(CaptionGrid, &QAbstractItemView::doubleClicked, this, [this] {
+        LogFileAdd(QStringLiteral("CaptionGridDblClick"));
+        if (!ShowMode()) CaptionGrid->SetColumnWidthsFromContent();
+    });
     setCentralWidget(central);
     CaptionGrid->setFocus();
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -41,9 +42,11 @@ std::function<void(qint64, qint64)> TMainForm::LoadProgress() {
         const int value = static_cast<int>(std::min<qint64>(position / 100, maximum));
         if (LoadProgressBar->maximum() != maximum) LoadProgressBar->setMaximum(maximum);
         if (LoadProgressBar->value() == value) return;
+        // Painted at once (no events run while the script is half read), once per percent.
+        const auto percent = [maximum](int v) { return maximum > 0 ? qint64(v) * 100 / maximum : 0; };
+        const bool paint = percent(value) != percent(LoadProgressBar->value());
         LoadProgressBar->setValue(value);
-        // Painted at once: no events run while the script is half read.
-        LoadProgressBar->repaint();
+        if (paint) LoadProgressBar->repaint();
     };
 }
 
@@ -54,6 +57,7 @@ void TMainForm::BeginFileWork() {
     LoadProgressBar->setRange(0, 1);
     LoadProgressBar->setValue(0);
     LoadProgressPanel->show();
+    centralWidget()->layout()->activate();
     LoadProgressPanel->repaint();
     menuBar()->setEnabled(false);
     centralWidget()->setEnabled(false);

@@ -177,6 +177,7 @@ void TMainForm::BuildMenus() {
     AddUnavailable(Communications1, QStringLiteral("Edit Output Ports"));
     QMenu* serial = Communications1->addMenu(QStringLiteral("Serial Port"));
     serial->setToolTipsVisible(true);
+    serial->setEnabled(false);
     serial->menuAction()->setEnabled(false);
     serial->menuAction()->setToolTip(NotAvailableYet());
     serial->menuAction()->setProperty(kUnavailable, true);

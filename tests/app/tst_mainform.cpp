@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHeaderView>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,7 @@ private slots:
     void init();
     void cleanup();
     void startUpEndsInShowMode();
+    void settingsAppliedAtStartUp();
     void commandLineScriptOpensInShowModeAtLineOne();
     void missingCommandLineScriptStartsEmpty();
     void modeSwitches_data();
@@ -157,6 +160,30 @@ void TstMainForm::startUpEndsInShowMode() {
     QVERIFY(!FForm->Tools1->isEnabled());
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Lumivanta Captioning"));
     QCOMPARE(FForm->minimumWidth(), 801);
+    QVERIFY(FSession->ShowTimer().IsActive()); // the show timer runs from start-up
+}
+
+void TstMainForm::settingsAppliedAtStartUp() {
+    {
+        QSettings ini(Path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("MainWidth"), 900);
+        ini.setValue(QStringLiteral("MainHeight"), 600);
+        ini.setValue(QStringLiteral("CaptionColour"), 0x000000FF);
+        ini.setValue(QStringLiteral("CommentColour"), 0);
+        ini.setValue(QStringLiteral("CommentBackgroundColour"), 0); // equal pair: defaults
+        ini.setValue(QStringLiteral("DisableEndKeyInShowMode"), 1);
+        ini.setValue(QStringLiteral("Overall Brightness"), 55);
+        ini.setValue(QStringLiteral("MainForm.CaptionGrid.DefaultRowHeight"), 30);
+    }
+    MakeForm();
+    QCOMPARE(FForm->width(), 900);
+    QCOMPARE(FForm->height(), 600);
+    QCOMPARE(FForm->Grid()->Colours().Caption.Text, TColourRef(0x000000FF));
+    QCOMPARE(FForm->Grid()->Colours().Comment.Text, TSettings::DefaultComment().Text);
+    QCOMPARE(FForm->Grid()->verticalHeader()->defaultSectionSize(), 30);
+    QVERIFY(FForm->DisableEndKey1->isChecked());
+    QCOMPARE(FForm->OverallBrightness->value(), 55);
+    QVERIFY(!FSession->Script().Changed());
 }
 
 void TstMainForm::commandLineScriptOpensInShowModeAtLineOne() {
@@ -430,6 +457,8 @@ void TstMainForm::menuBarLayout() {
             if (!a->isSeparator() && !a->menu() && !a->isEnabled())
                 QCOMPARE(a->toolTip(), TMainForm::NotAvailableYet());
     QVERIFY(FindAction(FForm->File1, QStringLiteral("Open"))->isEnabled());
+    for (QAction* a : FForm->Communications1->actions())
+        if (a->menu()) QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
     QVERIFY(!FindAction(FForm->Edit1, QStringLiteral("Undo"))->isEnabled());
 }
 
