@@ -40,6 +40,15 @@ void WriteScript(const QString& path) {
 }
 
 double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Resident memory of this process in MB (Linux), 0 elsewhere.
+double ResidentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +72,7 @@ int main(int argc, char** argv) {
     while (!form.GoToShow1->isChecked()) app.processEvents(QEventLoop::AllEvents, 10);
     TCaptionGrid* grid = form.Grid();
 
+    const double rssBefore = ResidentMb();
     QElapsedTimer t;
     t.start();
     form.LoadFromFile(path);
@@ -107,6 +117,8 @@ int main(int argc, char** argv) {
         grid->viewport()->repaint();
         pages.push_back(Ms(t));
     }
+    // A line inserted at the top: every number below it changes.
+    session.Script().InsertRows(1, 1);
     t.restart();
     form.Autonumberlines1Click(false);
     const double renumber = Ms(t);
@@ -126,6 +138,7 @@ int main(int argc, char** argv) {
     report("next line + repaint", steps);
     report("Page Down (show mode) + repaint", pages);
     std::printf("%-40s %7.1f ms\n", "renumber every line", renumber);
+    std::printf("%-40s %7.1f MB\n", "memory of the loaded script (RSS growth)", ResidentMb() - rssBefore);
     form.hide();
     return 0;
 }

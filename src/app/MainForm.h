@@ -174,14 +174,12 @@ private:
     std::function<void(qint64, qint64)> LoadProgress();
     void BeginFileWork();
     void EndFileWork();
-    QString FormatError(const QString& text) const { return text; }
 
     TSession& FSession;
     std::unique_ptr<TUserPrompts> FPrompts;
     QString FCommandLineScript;
     bool FShownOnce = false;
     bool FFileWork = false;
-    bool FSettingsWritten = false;
     // The Open dialog's remembered file name and folder (Open backups restores them).
     QString FOpenDialogFileName;
     QString FOpenDialogDir;
