@@ -23,8 +23,7 @@ namespace {
 
 QTextStream out(stdout);
 
-template <typename Fn>
-double MicrosecondsPer(int iterations, Fn&& fn) {
+template <typename Fn> double MicrosecondsPer(int iterations, Fn&& fn) {
     for (int i = 0; i < iterations / 10; ++i)
         fn(i); // warm up
     QElapsedTimer timer;
@@ -82,9 +81,11 @@ int main(int argc, char** argv) {
         renderer.RenderCOMStringLumivanta(message, 384, 64);
         sink += renderer.RenderPicture().height();
     });
-    out << QStringLiteral("RenderCOMStringLumivanta + 384-pixel sign picture + 4-bit BMP: %1 us per message\n")
+    out << QStringLiteral(
+               "RenderCOMStringLumivanta + 384-pixel sign picture + 4-bit BMP: %1 us per message\n")
                .arg(render4, 0, 'f', 2);
-    out << QStringLiteral("RenderCOMStringLumivanta + 384-pixel sign picture + 1-bit BMP: %1 us per message\n")
+    out << QStringLiteral(
+               "RenderCOMStringLumivanta + 384-pixel sign picture + 1-bit BMP: %1 us per message\n")
                .arg(render1, 0, 'f', 2);
     out << QStringLiteral("RenderCOMStringLumivanta alone:                               %1 us per message\n")
                .arg(renderOnly, 0, 'f', 2);
@@ -97,8 +98,7 @@ int main(int argc, char** argv) {
             mimic.RollUpMimic(); // 24 steps
     });
     const double rollStep = MicrosecondsPer(n, [&](int) {
-        if (mimic.ScrollInHeight() == 0)
-            mimic.DisplayCOMString("\r");
+        if (mimic.ScrollInHeight() == 0) mimic.DisplayCOMString("\r");
         mimic.RollUpMimic();
     });
     const double idle = MicrosecondsPer(n, [&](int) {

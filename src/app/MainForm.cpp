@@ -48,7 +48,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     }
     connect(FontComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::FontComboBoxChange);
     CaptionGrid->SetIsStringTooWide([this](const QString& caption) { return FSession.IsStringTooWide(caption); });
-    FSession.Mimic().SetSignImageChanged([this](const QImage& image) { SignImage->SetImage(image); });
+    FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.
     connect(&FSession.Script(), &CaptionScript::currentCellChanged, this, [this](int, int row) {

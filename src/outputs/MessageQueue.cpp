@@ -18,8 +18,7 @@ void TMessageQueue::ComPortAddToBuffer(const TOutputMessageSet& txString) {
     } catch (...) {
         // Appending ends here; the set is still sent.
     }
-    if (!FDispatcher)
-        return;
+    if (!FDispatcher) return;
     try {
         FDispatcher(txString);
     } catch (const std::exception& e) {
@@ -30,20 +29,17 @@ void TMessageQueue::ComPortAddToBuffer(const TOutputMessageSet& txString) {
 }
 
 void TMessageQueue::DisplayNewString() {
-    if (FLists[0].isEmpty())
-        return;
+    if (FLists[0].isEmpty()) return;
     // The set leaves the queue before it is interpreted, so a message the mimic fails on is
     // not tried again on every roll step.
     const QByteArray message = FLists[0].front();
     for (auto& list : FLists)
-        if (!list.isEmpty())
-            list.removeFirst();
+        if (!list.isEmpty()) list.removeFirst();
     FMimic.DisplayCOMString(message);
 }
 
 void TMessageQueue::StartIdleMimic() {
-    if (!FMimic.IsIdle())
-        return;
+    if (!FMimic.IsIdle()) return;
     DisplayNewString();
     FMimic.RollUpMimic();
 }

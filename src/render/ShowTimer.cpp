@@ -18,9 +18,7 @@ void TShowTimer::Stop() {
 }
 
 void TShowTimer::ShowTimerTimer() {
-    if (FAutoRunStep)
-        GuardedCall(FAutoRunStep);
+    if (FAutoRunStep) GuardedCall(FAutoRunStep);
     const int wait = FMimic.ShowTimerRollUp();
-    if (wait >= 0)
-        FTimer.start(wait);
+    if (wait >= 0) FTimer.start(wait);
 }

@@ -41,8 +41,7 @@ const QList<QRgb>& SignCanvasColours() {
 }
 
 QImage NewSignCanvas(int width, int height) {
-    if (width <= 0 || height <= 0)
-        return QImage();
+    if (width <= 0 || height <= 0) return QImage();
     QImage image(width, height, QImage::Format_Indexed8);
     image.setColorTable(SignCanvasColours());
     image.fill(kSignBlack);
@@ -50,10 +49,8 @@ QImage NewSignCanvas(int width, int height) {
 }
 
 bool IsLitPixel(const QImage& image, int x, int y) {
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-        return false;
-    if (image.format() == QImage::Format_Indexed8)
-        return image.constScanLine(y)[x] != 0;
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
+    if (image.format() == QImage::Format_Indexed8) return image.constScanLine(y)[x] != 0;
     return (image.pixel(x, y) & 0x00FFFFFF) != 0;
 }
 
@@ -134,14 +131,12 @@ QByteArray EncodeBmp(const QImage& image, int bitsPerPixel) {
 }
 
 void CopySignRect(const QImage& source, QImage& dest, int dx, int dy) {
-    if (source.isNull() || dest.isNull())
-        return;
+    if (source.isNull() || dest.isNull()) return;
     const int sx0 = std::max(0, -dx);
     const int sy0 = std::max(0, -dy);
     const int sx1 = std::min(source.width(), dest.width() - dx);
     const int sy1 = std::min(source.height(), dest.height() - dy);
-    if (sx1 <= sx0 || sy1 <= sy0)
-        return;
+    if (sx1 <= sx0 || sy1 <= sy0) return;
     for (int y = sy0; y < sy1; ++y)
         std::memcpy(dest.scanLine(y + dy) + sx0 + dx, source.constScanLine(y) + sx0, size_t(sx1 - sx0));
 }
@@ -149,8 +144,7 @@ void CopySignRect(const QImage& source, QImage& dest, int dx, int dy) {
 QImage MakeSignPicture(const QImage& render, int displayWidth) {
     const int height = render.isNull() ? 0 : render.height();
     QImage picture = NewSignCanvas(displayWidth, height);
-    if (picture.isNull())
-        return picture;
+    if (picture.isNull()) return picture;
     CopySignRect(render, picture, (displayWidth - render.width()) / 2, 0);
     return picture;
 }

@@ -19,8 +19,7 @@ QByteArray Code(char letter, char value) {
 std::optional<unsigned char> FindValue(const QByteArray& message, char letter) {
     const char pattern[2] = {VT, letter};
     const qsizetype at = message.indexOf(QByteArrayView(pattern, 2));
-    if (at < 0 || at + 2 >= message.size())
-        return std::nullopt;
+    if (at < 0 || at + 2 >= message.size()) return std::nullopt;
     return static_cast<unsigned char>(message[at + 2]);
 }
 
@@ -45,12 +44,9 @@ char RollSpeedByte(int speed) {
 }
 
 char JustificationByte(const QString& justification) {
-    if (justification == QLatin1String("Left"))
-        return 'X';
-    if (justification == QLatin1String("Centre"))
-        return 'Y';
-    if (justification == QLatin1String("Right"))
-        return 'Z';
+    if (justification == QLatin1String("Left")) return 'X';
+    if (justification == QLatin1String("Centre")) return 'Y';
+    if (justification == QLatin1String("Right")) return 'Z';
     return 'C';
 }
 
@@ -145,15 +141,12 @@ QByteArray JustifyPadding(const TSignFonts& fonts, const QByteArray& text, const
                           const QString& fontName) {
     const bool centre = justification == QLatin1String("Centre");
     const bool right = justification == QLatin1String("Right");
-    if (!centre && !right)
-        return QByteArray();
+    if (!centre && !right) return QByteArray();
     const int textWidth = fonts.GetStringWidth(text, fontName);
-    if (textWidth > kSignWidth)
-        return QByteArray(); // a text wider than the sign gets no padding
+    if (textWidth > kSignWidth) return QByteArray(); // a text wider than the sign gets no padding
     const int gap = fonts.GetFontGap(fontName);
     const int spaceStep = fonts.GetStringWidth(QByteArray(1, ' '), fontName) + gap;
-    if (spaceStep <= 0)
-        return QByteArray();
+    if (spaceStep <= 0) return QByteArray();
     auto spacesWidth = [&](int n) { return n > 0 ? n * spaceStep - gap : -gap; };
 
     int room;
@@ -170,13 +163,13 @@ QByteArray JustifyPadding(const TSignFonts& fonts, const QByteArray& text, const
         fine = fineStep > 0 ? (room + gap - spacesWidth(spaces)) / fineStep : 0;
     }
     QByteArray padding;
-    if (spaces > 0)
-        padding += QByteArray(spaces, ' ');
+    if (spaces > 0) padding += QByteArray(spaces, ' ');
     padding += FineSpaces(fine);
     return padding;
 }
 
-QByteArray CaptionLineMessage(const TSignFonts& fonts, const TCaptionLineCodes& codes, const QString& fontName) {
+QByteArray CaptionLineMessage(const TSignFonts& fonts, const TCaptionLineCodes& codes,
+                              const QString& fontName) {
     QByteArray message;
     message.reserve(codes.Text.size() + 64);
     message += Brightness(codes.BrightnessLevel);
@@ -187,8 +180,7 @@ QByteArray CaptionLineMessage(const TSignFonts& fonts, const TCaptionLineCodes& 
     message += StartOfLine();
     message += RollSpeed(codes.Speed);
     const char letter = JustificationByte(codes.Justification);
-    if (letter == 'C')
-        return message;
+    if (letter == 'C') return message;
     message += JustifyPadding(fonts, codes.Text, codes.Justification, fontName);
     message += ReplaceItalicCode(codes.Text, codes.LineHeight);
     message += ' ';
@@ -202,8 +194,7 @@ QByteArray LiveTextMessage(int fontIndex, int lineHeight, int lineGap, std::opti
     message += Font(fontIndex);
     message += Gap(lineGap);
     message += LinePitch(lineHeight, lineGap);
-    if (brightnessValue)
-        message += BrightnessFromByte(*brightnessValue);
+    if (brightnessValue) message += BrightnessFromByte(*brightnessValue);
     message += StartOfLine();
     message += rollSpeedCode;
     message += ReplaceItalicCode(text, lineHeight);
@@ -236,8 +227,7 @@ QByteArray StripCodes(const QByteArray& message) {
             i += 2;
             continue;
         }
-        if (c == BEL || c == TAB || c == FF || c == CR || c == DEL)
-            continue;
+        if (c == BEL || c == TAB || c == FF || c == CR || c == DEL) continue;
         text += c;
     }
     return text;

@@ -58,23 +58,23 @@ char RollSpeedByte(int speed);
 char JustificationByte(const QString& justification);
 
 // --- codes --------------------------------------------------------------------------------
-QByteArray Brightness(int level);                  // VT "B" 0x41+level
-QByteArray BrightnessFromByte(char value);         // VT "B" value (a stored brightness character)
-QByteArray Font(int fontIndex);                    // VT "F" 0x41+index
-QByteArray Gap(int gap);                           // VT "G" 0x41+gap
-QByteArray LinePitch(int height, int gap);         // VT "L" 0x40+height+gap
+QByteArray Brightness(int level);                       // VT "B" 0x41+level
+QByteArray BrightnessFromByte(char value);              // VT "B" value (a stored brightness character)
+QByteArray Font(int fontIndex);                         // VT "F" 0x41+index
+QByteArray Gap(int gap);                                // VT "G" 0x41+gap
+QByteArray LinePitch(int height, int gap);              // VT "L" 0x40+height+gap
 QByteArray Justification(const QString& justification); // VT + letter (two bytes)
-QByteArray RollSpeed(int speed);                   // VT "R" RollSpeedByte(speed)
-QByteArray ItalicOn();                             // VT "I" "1"
-QByteArray ItalicOff();                            // VT "I" "0"
-QByteArray FineSpaces(int count);                  // Count DEL bytes (none for 0 or less)
-QByteArray StartOfLine();                          // TAB
-QByteArray EndOfLine();                            // CR
+QByteArray RollSpeed(int speed);                        // VT "R" RollSpeedByte(speed)
+QByteArray ItalicOn();                                  // VT "I" "1"
+QByteArray ItalicOff();                                 // VT "I" "0"
+QByteArray FineSpaces(int count);                       // Count DEL bytes (none for 0 or less)
+QByteArray StartOfLine();                               // TAB
+QByteArray EndOfLine();                                 // CR
 
 // --- whole messages ----------------------------------------------------------------------
-QByteArray ClearMessage();      // BEL: the sign's text rolls off
-QByteArray BlankMessage();      // FF: the sign blanks at once (quick clear)
-QByteArray NewLineMessage();    // CR: one empty line
+QByteArray ClearMessage();   // BEL: the sign's text rolls off
+QByteArray BlankMessage();   // FF: the sign blanks at once (quick clear)
+QByteArray NewLineMessage(); // CR: one empty line
 // "Clear Display": the last roll-speed code (may be empty) followed by BEL.
 QByteArray ClearDisplayMessage(const QByteArray& lastRollSpeedCode);
 
@@ -102,7 +102,8 @@ struct TCaptionLineCodes {
 // The caption line message: brightness, font, gap, pitch, justification, TAB, roll speed, then
 // for "Left", "Centre" and "Right" the padding, the italic-converted text, a space and CR; for
 // any other justification the message ends after the roll speed.
-QByteArray CaptionLineMessage(const TSignFonts& fonts, const TCaptionLineCodes& codes, const QString& fontName);
+QByteArray CaptionLineMessage(const TSignFonts& fonts, const TCaptionLineCodes& codes,
+                              const QString& fontName);
 
 // The live text line: font, gap, pitch, [brightness code when BrightnessValue is set,] TAB,
 // roll speed code (as given, e.g. the last one sent), italic-converted text, CR.

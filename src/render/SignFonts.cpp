@@ -43,7 +43,8 @@ bool TSignFonts::LoadSignFonts() {
     InitSignFontResources();
     const auto& table = kSignFontTable;
     for (int f = 0; f < kSignFontCount; ++f) {
-        const QString resource = QStringLiteral(":/signfonts/%1.png").arg(QLatin1String(table[size_t(f)].Resource));
+        const QString resource =
+            QStringLiteral(":/signfonts/%1.png").arg(QLatin1String(table[size_t(f)].Resource));
         QImage strip(resource);
         if (!LoadFontStrip(f, strip, QLatin1String(table[size_t(f)].Name))) {
             LogFileAdd(QStringLiteral("LoadSignFonts"), QStringLiteral("no glyph marker in ") + resource);
@@ -59,8 +60,7 @@ bool TSignFonts::LoadFontStrip(int index, const QImage& strip, const QString& na
     CustomFont& font = FFonts[size_t(index)];
     font = CustomFont();
     font.Name = name;
-    if (strip.isNull() || strip.height() < 2)
-        return false;
+    if (strip.isNull() || strip.height() < 2) return false;
     const QImage rgb = strip.convertToFormat(QImage::Format_RGB32);
     const int w = rgb.width();
     const int stripHeight = rgb.height();
@@ -73,8 +73,7 @@ bool TSignFonts::LoadFontStrip(int index, const QImage& strip, const QString& na
     int cursor = 0;
     while (cursor < w && !isBlack(cursor, markerRow))
         ++cursor;
-    if (cursor >= w)
-        return false;
+    if (cursor >= w) return false;
     font.ChGap = 1;
 
     // Recolour: everything that is not black becomes yellow.
@@ -102,7 +101,8 @@ bool TSignFonts::LoadFontStrip(int index, const QImage& strip, const QString& na
         }
         font.StartPos[size_t(c)] = start;
         font.ChWidth[size_t(c)] = cursor - start;
-        font.Bitmap[size_t(c)] = cursor > start ? font.Image.copy(start, 0, cursor - start, font.ChHeight) : QImage();
+        font.Bitmap[size_t(c)] =
+            cursor > start ? font.Image.copy(start, 0, cursor - start, font.ChHeight) : QImage();
     }
     return true;
 }
@@ -116,8 +116,7 @@ QStringList TSignFonts::FontNames() const {
 
 int TSignFonts::FindFont(const QString& fontName) const {
     for (int f = kSignFontCount - 1; f >= 0; --f)
-        if (FFonts[size_t(f)].Name == fontName)
-            return f;
+        if (FFonts[size_t(f)].Name == fontName) return f;
     return -1;
 }
 
@@ -133,8 +132,7 @@ int TSignFonts::GetStringWidth(const QByteArray& text, const QString& fontName) 
     for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c == kItalicToggle) {
-            if (italic)
-                sum += font.ChHeight / 4 - 1;
+            if (italic) sum += font.ChHeight / 4 - 1;
             italic = !italic;
         } else {
             sum += font.ChWidth[c] + font.ChGap;
@@ -172,8 +170,7 @@ int TSignFonts::GetFontGap(const QString& fontName) const {
 }
 
 const StageFont& TSignFonts::SelectFont(int index) {
-    if (index < 0 || index >= kSignFontCount)
-        index = 0;
+    if (index < 0 || index >= kSignFontCount) index = 0;
     const QString name = FFonts[size_t(index)].Name;
     FCurrent = ComputeStageFont(name, GetFontHeight(name), index);
     FCurrentIndex = index;

@@ -29,19 +29,19 @@ constexpr char kItalicToggle = 0x1F;
 
 // One loaded bitmap sign font.
 struct CustomFont {
-    QImage Image;                   // the strip, recoloured to a sign canvas (black / yellow)
+    QImage Image;                    // the strip, recoloured to a sign canvas (black / yellow)
     std::array<int, 256> StartPos{}; // x of each character's first column in the strip
     std::array<int, 256> ChWidth{};  // width of each character in pixels
-    int ChHeight = 0;               // glyph height (strip height minus the marker row)
-    int ChGap = 0;                  // blank pixels between two characters (1 for every font)
-    QString Name;                   // display name, as in the font list
-    std::array<QImage, 256> Bitmap; // glyph of each character, ChWidth x ChHeight sign canvas;
-                                    // codes 0..31 are 1-pixel white columns that are never drawn
+    int ChHeight = 0;                // glyph height (strip height minus the marker row)
+    int ChGap = 0;                   // blank pixels between two characters (1 for every font)
+    QString Name;                    // display name, as in the font list
+    std::array<QImage, 256> Bitmap;  // glyph of each character, ChWidth x ChHeight sign canvas;
+                                     // codes 0..31 are 1-pixel white columns that are never drawn
 };
 
 // The current sign font.
 struct StageFont {
-    QString Name;  // the selected font's Name
+    QString Name;   // the selected font's Name
     int Height = 0; // line height h in pixels
     int Above = 0;  // line gap g in pixels
     int Below = 0;  // extra pixels added to the line pitch (the selector sets 0)
@@ -95,8 +95,6 @@ public:
     int CurrentFontIndex() const { return FCurrentIndex; }
     // The font list's current text (the selected Name).
     QString CurrentFontName() const { return FCurrent.Name; }
-    // Sets the current record directly (the emergency screens and tests use their own values).
-    void SetCurrentSignFont(const StageFont& font) { FCurrent = font; }
 
 private:
     std::array<CustomFont, kSignFontCount> FFonts;

@@ -20,7 +20,8 @@ constexpr int kDueWaitMs = 3;
 
 TSignMimic::TSignMimic(const TSignFonts& fonts, const TClock& clock)
     : FFonts(fonts), FClock(clock), FSignImage(NewSignCanvas(kSignWidth, kSignHeight)),
-      FNextRollTime(clock.NowMs()) {}
+      FNextRollTime(clock.NowMs()) {
+}
 
 QImage TSignMimic::ScrollInImage() const {
     QImage image = NewSignCanvas(kSignWidth, FScrollRows);
@@ -68,11 +69,9 @@ void TSignMimic::RenderSign(int row, const TSignPreviewSource& lines) {
         TSignPreviewLine line = lines(row);
         while (line.Skip && row > 0) {
             --row;
-            if (row > 0)
-                line = lines(row);
+            if (row > 0) line = lines(row);
         }
-        if (row <= 0)
-            break;
+        if (row <= 0) break;
         const QByteArray text = Cp1252::Encode(line.Caption);
         const int w = FFonts.GetStringWidth(text, fontName);
         int x = 0;
@@ -83,16 +82,15 @@ void TSignMimic::RenderSign(int row, const TSignPreviewSource& lines) {
         y -= pitch;
         PutStringToCanvas(FFonts, text, fontName, x, y, FSignImage);
         --row;
-        if (pitch <= 0)
-            break; // a pitch of nothing would never fill the sign
+        if (pitch <= 0) break; // a pitch of nothing would never fill the sign
     }
+    if (FChanged) FChanged();
 }
 
 void TSignMimic::RollUpMimic() {
     LogFileAdd(QStringLiteral("RollUpTimerTimer"));
     try {
-        if (FScrollRows <= 1 && FFeed)
-            FFeed();
+        if (FScrollRows <= 1 && FFeed) FFeed();
         DoRollStep();
     } catch (const std::exception& e) {
         ClearScrollIn();
@@ -119,28 +117,23 @@ void TSignMimic::DoRollStep() {
                         FScrollBytes.constData() + qsizetype(FScrollTop + r) * kSignWidth, kSignWidth);
         FScrollTop += rows;
         FScrollRows -= rows;
-        if (FChanged)
-            FChanged(FSignImage);
+        if (FRolled) FRolled(FSignImage);
+        if (FChanged) FChanged();
     }
-    if (FScrollRows <= 0)
-        ClearScrollIn();
+    if (FScrollRows <= 0) ClearScrollIn();
 }
 
 int TSignMimic::ShowTimerRollUp() {
-    if (FClosing)
-        return -1;
+    if (FClosing) return -1;
     const qint64 deadline = FClock.NowMs() + kCatchUpLimitMs;
     try {
         for (;;) {
             const qint64 now = FClock.NowMs();
-            if (FNextRollTime > now || now > deadline)
-                break;
-            if (FClosing)
-                return -1;
+            if (FNextRollTime > now || now > deadline) break;
+            if (FClosing) return -1;
             const qint64 before = FNextRollTime;
             RollUpMimic();
-            if (FNextRollTime == before)
-                break;
+            if (FNextRollTime == before) break;
         }
     } catch (const std::exception& e) {
         LogFileAdd(QStringLiteral("ShowTimerTimer exception"), QString::fromLocal8Bit(e.what()));
@@ -148,10 +141,8 @@ int TSignMimic::ShowTimerRollUp() {
         LogFileAdd(QStringLiteral("ShowTimerTimer exception"));
     }
     qint64 wait = FNextRollTime - FClock.NowMs();
-    if (wait <= 0)
-        wait = kDueWaitMs;
-    if (wait > kIdleIntervalMs || FScrollRows == 0)
-        wait = kIdleIntervalMs;
+    if (wait <= 0) wait = kDueWaitMs;
+    if (wait > kIdleIntervalMs || FScrollRows == 0) wait = kIdleIntervalMs;
     return int(wait);
 }
 
@@ -208,6 +199,7 @@ void TSignMimic::DisplayCOMString(const QByteArray& comString) {
         case SignCodes::FF:
             ClearScrollIn();
             FSignImage.fill(kSignBlack);
+            if (FChanged) FChanged();
             line.clear();
             break;
         case SignCodes::CR: {
@@ -224,12 +216,10 @@ void TSignMimic::DisplayCOMString(const QByteArray& comString) {
             break;
         }
     }
-    if (!drawn)
-        return;
+    if (!drawn) return;
     if (rollCode) {
         int t = 64 - v;
-        if (t <= 0)
-            t = 64;
+        if (t <= 0) t = 64;
         t = t * 10 / 8;
         const int pitch = std::max(1, g + e + h);
         const int m = int((line.size() * 1000 / 960) / pitch) + 5;
@@ -240,7 +230,6 @@ void TSignMimic::DisplayCOMString(const QByteArray& comString) {
     FNextRollTime = FClock.NowMs();
     FSavedGap = g;
     FSavedExtraGap = e;
-    FRollCountdown = 8;
     FRollStep = 1;
     FLastRollInterval = v;
 }

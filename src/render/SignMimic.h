@@ -64,8 +64,11 @@ public:
     // Called by a roll step when the mimic is ready for the next message (the queue's
     // DisplayNewString).
     void SetMessageFeed(std::function<void()> feed) { FFeed = std::move(feed); }
-    // Called after each roll step that moved the sign image (the video caption window copies it).
-    void SetSignImageChanged(std::function<void(const QImage&)> changed) { FChanged = std::move(changed); }
+    // Called after each roll step that moved the sign image (the video caption window copies
+    // it while it is visible).
+    void SetRolledHook(std::function<void(const QImage&)> rolled) { FRolled = std::move(rolled); }
+    // Called whenever the sign image changed (preview, roll step, blanking): the widget repaints.
+    void SetSignImageChanged(std::function<void()> changed) { FChanged = std::move(changed); }
     // While closing, the show timer's roll-up ends without re-arming.
     void SetClosing(bool closing) { FClosing = closing; }
 
@@ -94,12 +97,12 @@ private:
     int FRollInterval = 1;
     qint64 FNextRollTime = 0;
     int FRollStep = 1;
-    int FRollCountdown = 8;
     int FLastRollInterval = 35;
     int FSavedGap = 0;
     int FSavedExtraGap = 0;
     bool FClosing = false;
 
     std::function<void()> FFeed;
-    std::function<void(const QImage&)> FChanged;
+    std::function<void(const QImage&)> FRolled;
+    std::function<void()> FChanged;
 };

@@ -23,30 +23,27 @@ struct TRgbPixels {
 };
 
 // The canvas as raw rows: one detach and pointer lookup per text instead of one per row.
-template <typename P>
-struct TSurface {
+template <typename P> struct TSurface {
     uchar* Bits;
     qsizetype Stride;
     int Width;
     int Height;
     explicit TSurface(QImage& canvas)
-        : Bits(canvas.bits()), Stride(canvas.bytesPerLine()), Width(canvas.width()), Height(canvas.height()) {}
+        : Bits(canvas.bits()), Stride(canvas.bytesPerLine()), Width(canvas.width()), Height(canvas.height()) {
+    }
     typename P::Pixel* Row(int y) const { return reinterpret_cast<typename P::Pixel*>(Bits + Stride * y); }
 };
 
 // Copies Glyph with its top-left corner at (X, Y), clipped.
-template <typename P>
-void DrawGlyph(const TSurface<P>& canvas, const QImage& glyph, int x, int y) {
-    if (glyph.isNull())
-        return;
+template <typename P> void DrawGlyph(const TSurface<P>& canvas, const QImage& glyph, int x, int y) {
+    if (glyph.isNull()) return;
     const int gw = glyph.width();
     const int gh = glyph.height();
     const int gx0 = std::max(0, -x);
     const int gx1 = std::min(gw, canvas.Width - x);
     const int gy0 = std::max(0, -y);
     const int gy1 = std::min(gh, canvas.Height - y);
-    if (gx1 <= gx0 || gy1 <= gy0)
-        return;
+    if (gx1 <= gx0 || gy1 <= gy0) return;
     const uchar* gbits = glyph.constBits();
     const qsizetype gstride = glyph.bytesPerLine();
     for (int gy = gy0; gy < gy1; ++gy) {
@@ -62,14 +59,12 @@ void DrawGlyph(const TSurface<P>& canvas, const QImage& glyph, int x, int y) {
 }
 
 // Paints the rectangle [X0, X1) x [Y0, Y1) black, clipped.
-template <typename P>
-void FillBlack(const TSurface<P>& canvas, int x0, int y0, int x1, int y1) {
+template <typename P> void FillBlack(const TSurface<P>& canvas, int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, canvas.Width);
     y1 = std::min(y1, canvas.Height);
-    if (x1 <= x0)
-        return;
+    if (x1 <= x0) return;
     for (int y = y0; y < y1; ++y) {
         typename P::Pixel* row = canvas.Row(y);
         std::fill(row + x0, row + x1, P::Black());
@@ -83,8 +78,7 @@ void SlantSpan(const TSurface<P>& canvas, int spanStart, int spanEnd, int top, i
     const int width = canvas.Width;
     for (int j = std::max(top, 0); j <= bottom && j < canvas.Height; ++j) {
         const int s = (bottom - j - 1) / 4;
-        if (s <= 0)
-            continue;
+        if (s <= 0) continue;
         typename P::Pixel* row = canvas.Row(j);
         for (int px = std::min(spanEnd, width - 1 - s); px >= std::max(spanStart, 0); --px)
             row[px + s] = row[px];
@@ -111,8 +105,7 @@ int DrawText(const CustomFont& font, const QByteArray& text, int x0, int y0, QIm
             }
             continue;
         }
-        if (c < 0x20)
-            continue;
+        if (c < 0x20) continue;
         const int w = c == 0x7F ? 0 : font.ChWidth[c];
         DrawGlyph<P>(canvas, font.Bitmap[c], x0 + x, y0);
         FillBlack<P>(canvas, x0 + x + w, y0, x0 + x + w + font.ChGap, y0 + font.ChHeight);
@@ -125,16 +118,13 @@ int DrawText(const CustomFont& font, const QByteArray& text, int x0, int y0, QIm
 
 int PutStringToCanvas(const TSignFonts& fonts, const QByteArray& text, const QString& fontName, int x, int y,
                       QImage& canvas) {
-    if (InstalledLog())
-        LogFileAdd(QStringLiteral("PutStringToCanvas"), Cp1252::Decode(text));
+    if (InstalledLog()) LogFileAdd(QStringLiteral("PutStringToCanvas"), Cp1252::Decode(text));
     QByteArray s = text;
     const qsizetype first = s.indexOf(kItalicToggle);
-    if (first >= 0 && first == s.size() - 1)
-        s.chop(1);
+    if (first >= 0 && first == s.size() - 1) s.chop(1);
     s += kItalicToggle; // closes a span left open; otherwise opens an empty one
     const CustomFont& font = fonts.FontByName(fontName);
-    if (canvas.isNull())
-        return 0;
+    if (canvas.isNull()) return 0;
     switch (canvas.format()) {
     case QImage::Format_Indexed8:
         return DrawText<TIndexedPixels>(font, s, x, y, canvas);
@@ -151,19 +141,18 @@ int PutStringToCanvas(const TSignFonts& fonts, const QByteArray& text, const QSt
     }
 }
 
-TSignRenderer::TSignRenderer(const TSignFonts& fonts) : FFonts(fonts) {}
+TSignRenderer::TSignRenderer(const TSignFonts& fonts) : FFonts(fonts) {
+}
 
 void TSignRenderer::ResizeLumivantaRender(int width, int height) {
-    if (width == FWidth && height == FHeight)
-        return;
+    if (width == FWidth && height == FHeight) return;
     FWidth = width;
     FHeight = height;
     FPicture = NewSignCanvas(width, height);
 }
 
 void TSignRenderer::RenderCOMStringLumivanta(const QByteArray& comString, int w, int h) {
-    if (InstalledLog())
-        LogFileAdd(QStringLiteral("DisplayCOMString"), Cp1252::Decode(comString));
+    if (InstalledLog()) LogFileAdd(QStringLiteral("DisplayCOMString"), Cp1252::Decode(comString));
     ResizeLumivantaRender(w, h);
     FPicture.fill(kSignBlack);
     const StageFont& current = FFonts.CurrentSignFont();

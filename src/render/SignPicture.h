@@ -26,6 +26,11 @@
 int PutStringToCanvas(const TSignFonts& fonts, const QByteArray& text, const QString& fontName, int x, int y,
                       QImage& canvas);
 
+// The dispatcher's use for a "TCP Lumivanta" / "TCP Lumivanta RGB" slot:
+//   renderer.SetRenderDepth(rgb ? 4 : 1);
+//   renderer.RenderCOMStringLumivanta(m, details.DisplayWidth, details.DisplayHeight);
+//   const QImage picture = MakeSignPicture(renderer.RenderPicture(), details.DisplayWidth);
+//   QByteArray file = EncodeBmp(picture, renderer.RenderDepth()); // lit pixels: 1, or 11 at 4 bits
 class TSignRenderer {
 public:
     explicit TSignRenderer(const TSignFonts& fonts);

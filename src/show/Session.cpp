@@ -1,5 +1,6 @@
 #include "show/Session.h"
 
+#include "render/ScriptSignView.h"
 #include "support/Cp1252.h"
 
 namespace {
@@ -60,12 +61,4 @@ bool TSession::IsStringTooWide(const QString& caption) const {
     return FSignFonts.IsStringTooWide(Cp1252::Encode(caption));
 }
 
-void TSession::ShowSign(int row) {
-    FMimic.ShowSign(row, [this](int r) {
-        TSignPreviewLine line;
-        line.Skip = FScript.IsComment(r) || FScript.IsAutoStart(r) || FScript.IsAutoStop(r);
-        line.Caption = FScript.Cell(CaptionScript::ColCaption, r);
-        line.Justification = FScript.Cell(CaptionScript::ColJustification, r);
-        return line;
-    });
-}
+void TSession::ShowSign(int row) { FMimic.ShowSign(row, ScriptPreviewSource(FScript)); }

@@ -21,43 +21,56 @@ private:
 
 private slots:
     void oneBitFile() {
-        const QByteArray expected = QByteArray::fromHex(
-            "424d"       // "BM"
-            "46000000"   // file size 70
-            "00000000"   // reserved
-            "3e000000"   // pixel data at 62 = 14 + 40 + 2 * 4
-            "28000000"   // info header size 40
-            "03000000"   // width 3
-            "02000000"   // height 2, positive: bottom-up
-            "0100"       // planes
-            "0100"       // 1 bit per pixel
-            "00000000"   // no compression
-            "08000000"   // pixel data size: 2 rows of 4 bytes
-            "00000000"   // x pixels per metre
-            "00000000"   // y pixels per metre
-            "00000000"   // colours used: the full table
-            "00000000"   // important colours
-            "00000000"   // colour 0: black
-            "ffffff00"   // colour 1: white
-            "40000000"   // bottom row first: 0 1 0, padded to 4 bytes
-            "a0000000"); // top row: 1 0 1
+        const QByteArray expected =
+            QByteArray::fromHex("424d"       // "BM"
+                                "46000000"   // file size 70
+                                "00000000"   // reserved
+                                "3e000000"   // pixel data at 62 = 14 + 40 + 2 * 4
+                                "28000000"   // info header size 40
+                                "03000000"   // width 3
+                                "02000000"   // height 2, positive: bottom-up
+                                "0100"       // planes
+                                "0100"       // 1 bit per pixel
+                                "00000000"   // no compression
+                                "08000000"   // pixel data size: 2 rows of 4 bytes
+                                "00000000"   // x pixels per metre
+                                "00000000"   // y pixels per metre
+                                "00000000"   // colours used: the full table
+                                "00000000"   // important colours
+                                "00000000"   // colour 0: black
+                                "ffffff00"   // colour 1: white
+                                "40000000"   // bottom row first: 0 1 0, padded to 4 bytes
+                                "a0000000"); // top row: 1 0 1
         QCOMPARE(EncodeBmp(Pattern(), 1).toHex(), expected.toHex());
     }
 
     void fourBitFile() {
-        const QByteArray expected = QByteArray::fromHex(
-            "424d7e000000"
-            "00000000"
-            "76000000" // pixel data at 118 = 14 + 40 + 16 * 4
-            "28000000030000000200000001000400"
-            "00000000"
-            "08000000"
-            "00000000000000000000000000000000"
-            // the standard 16 colours, blue green red 0
-            "00000000" "00008000" "00800000" "00808000" "80000000" "80008000" "80800000" "80808000"
-            "c0c0c000" "0000ff00" "00ff0000" "00ffff00" "ff000000" "ff00ff00" "ffff0000" "ffffff00"
-            "0b000000"  // bottom row: 0 B 0, padded
-            "b0b00000"); // top row: B 0 B
+        const QByteArray expected = QByteArray::fromHex("424d7e000000"
+                                                        "00000000"
+                                                        "76000000" // pixel data at 118 = 14 + 40 + 16 * 4
+                                                        "28000000030000000200000001000400"
+                                                        "00000000"
+                                                        "08000000"
+                                                        "00000000000000000000000000000000"
+                                                        // the standard 16 colours, blue green red 0
+                                                        "00000000"
+                                                        "00008000"
+                                                        "00800000"
+                                                        "00808000"
+                                                        "80000000"
+                                                        "80008000"
+                                                        "80800000"
+                                                        "80808000"
+                                                        "c0c0c000"
+                                                        "0000ff00"
+                                                        "00ff0000"
+                                                        "00ffff00"
+                                                        "ff000000"
+                                                        "ff00ff00"
+                                                        "ffff0000"
+                                                        "ffffff00"
+                                                        "0b000000"   // bottom row: 0 B 0, padded
+                                                        "b0b00000"); // top row: B 0 B
         const QByteArray file = EncodeBmp(Pattern(), 4);
         QCOMPARE(file.toHex(), expected.toHex());
         // The yellow entry reads as 0x00FFFF00 little-endian, the value the RGB sign's colour
@@ -89,8 +102,8 @@ private slots:
         // The top row is stored last.
         const QByteArray top = file.mid(offset + 2 * rowBytes, rowBytes);
         const int lastByte = (width - 1) * bits / 8;
-        const uchar expected = bits == 1 ? uchar(0x80 >> ((width - 1) % 8))
-                                         : ((width - 1) % 2 == 0 ? uchar(0xB0) : uchar(0x0B));
+        const uchar expected =
+            bits == 1 ? uchar(0x80 >> ((width - 1) % 8)) : ((width - 1) % 2 == 0 ? uchar(0xB0) : uchar(0x0B));
         QCOMPARE(uchar(top[lastByte]), expected);
         QCOMPARE(file.mid(offset, 2 * rowBytes), QByteArray(2 * rowBytes, '\0'));
     }

@@ -19,15 +19,13 @@ private:
     static int LeftmostLit(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             for (int y = 0; y < image.height(); ++y)
-                if (image.constScanLine(y)[x] != 0)
-                    return x;
+                if (image.constScanLine(y)[x] != 0) return x;
         return -1;
     }
     static int RightmostLit(const QImage& image) {
         for (int x = image.width() - 1; x >= 0; --x)
             for (int y = 0; y < image.height(); ++y)
-                if (image.constScanLine(y)[x] != 0)
-                    return x;
+                if (image.constScanLine(y)[x] != 0) return x;
         return -1;
     }
 
@@ -64,24 +62,30 @@ private slots:
         QFETCH(int, bright);
         QFETCH(int, overall);
         QFETCH(char, value);
-        QCOMPARE(Brightness(BrightnessLevel(bright, overall)), QByteArray("\x0B" "B") + value);
+        QCOMPARE(Brightness(BrightnessLevel(bright, overall)), QByteArray("\x0B"
+                                                                          "B") +
+                                                                   value);
     }
 
     void gapAndPitchValues() {
-        QCOMPARE(Gap(8), QByteArray("\x0BGI"));          // 0x49
+        QCOMPARE(Gap(8), QByteArray("\x0BGI"));           // 0x49
         QCOMPARE(LinePitch(16, 8), QByteArray("\x0BLX")); // 0x58
-        QCOMPARE(Gap(1), QByteArray("\x0BGB"));          // 0x42
+        QCOMPARE(Gap(1), QByteArray("\x0BGB"));           // 0x42
         QCOMPARE(LinePitch(12, 1), QByteArray("\x0BLM")); // 0x4D
-        QCOMPARE(Font(0), QByteArray("\x0B" "FA"));
-        QCOMPARE(Font(6), QByteArray("\x0B" "FG"));
+        QCOMPARE(Font(0), QByteArray("\x0B"
+                                     "FA"));
+        QCOMPARE(Font(6), QByteArray("\x0B"
+                                     "FG"));
     }
 
     void justificationCodes() {
         QCOMPARE(Justification("Left"), QByteArray("\x0BX"));
         QCOMPARE(Justification("Centre"), QByteArray("\x0BY"));
         QCOMPARE(Justification("Right"), QByteArray("\x0BZ"));
-        QCOMPARE(Justification("left"), QByteArray("\x0B" "C"));
-        QCOMPARE(Justification(""), QByteArray("\x0B" "C"));
+        QCOMPARE(Justification("left"), QByteArray("\x0B"
+                                                   "C"));
+        QCOMPARE(Justification(""), QByteArray("\x0B"
+                                               "C"));
     }
 
     void leftCaptionLine() {
@@ -93,14 +97,16 @@ private slots:
         codes.Justification = "Left";
         codes.Speed = 35;
         codes.Text = "Hello";
-        const QByteArray expected("\x0B" "BA"  // brightness: full
-                                  "\x0B" "FA"  // font 0
-                                  "\x0BGI"     // gap 8
-                                  "\x0BLX"     // pitch 16 + 8
-                                  "\x0BX"      // left
-                                  "\t"         // start of line
-                                  "\x0BR^"     // roll speed 35
-                                  "\x0BI0"     // italic off
+        const QByteArray expected("\x0B"
+                                  "BA" // brightness: full
+                                  "\x0B"
+                                  "FA"     // font 0
+                                  "\x0BGI" // gap 8
+                                  "\x0BLX" // pitch 16 + 8
+                                  "\x0BX"  // left
+                                  "\t"     // start of line
+                                  "\x0BR^" // roll speed 35
+                                  "\x0BI0" // italic off
                                   "Hello"
                                   " \r");
         QCOMPARE(CaptionLineMessage(FFonts, codes, "16 dot Proportional"), expected);
@@ -112,16 +118,20 @@ private slots:
         codes.Speed = 0;
         codes.BrightnessLevel = 11;
         codes.Text = "Hello";
-        QCOMPARE(CaptionLineMessage(FFonts, codes, "16 dot Proportional"),
-                 QByteArray("\x0B" "BL\x0B" "FA\x0BGI\x0BLX\x0B" "C\t\x0BR^"));
+        QCOMPARE(CaptionLineMessage(FFonts, codes, "16 dot Proportional"), QByteArray("\x0B"
+                                                                                      "BL\x0B"
+                                                                                      "FA\x0BGI\x0BLX\x0B"
+                                                                                      "C\t\x0BR^"));
     }
 
     void openItalicStaysOpen() {
         TCaptionLineCodes codes;
         codes.Justification = "Left";
-        codes.Text = "ab\x1F" "cd";
+        codes.Text = "ab\x1F"
+                     "cd";
         const QByteArray message = CaptionLineMessage(FFonts, codes, "16 dot Proportional");
-        QVERIFY(message.endsWith("\x0BI0ab\x0BI1" "cd \r"));
+        QVERIFY(message.endsWith("\x0BI0ab\x0BI1"
+                                 "cd \r"));
         QCOMPARE(message.count("\x0BI0"), 1);
     }
 
@@ -129,17 +139,41 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("plain") << 16 << QByteArray("abc") << QByteArray("\x0BI0" "abc");
-        QTest::newRow("16 pixels: 3 DEL") << 16 << QByteArray("ab\x1F" "cd\x1F" "e")
-                                          << QByteArray("\x0BI0" "ab\x0BI1" "cd\x7F\x7F\x7F\x0BI0" "e");
-        QTest::newRow("20 pixels: 4 DEL") << 20 << QByteArray("\x1F" "cd\x1F")
-                                          << QByteArray("\x0BI0\x0BI1" "cd\x7F\x7F\x7F\x7F\x0BI0");
-        QTest::newRow("32 pixels: 7 DEL") << 32 << QByteArray("\x1F" "c\x1F")
-                                          << QByteArray("\x0BI0\x0BI1" "c\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x0BI0");
-        QTest::newRow("12 pixels: 2 DEL") << 12 << QByteArray("\x1F" "c\x1F")
-                                          << QByteArray("\x0BI0\x0BI1" "c\x7F\x7F\x0BI0");
-        QTest::newRow("two spans") << 16 << QByteArray("\x1F" "a\x1F" "b\x1F" "c")
-                                   << QByteArray("\x0BI0\x0BI1" "a\x7F\x7F\x7F\x0BI0" "b\x0BI1" "c");
+        QTest::newRow("plain") << 16 << QByteArray("abc")
+                               << QByteArray("\x0BI0"
+                                             "abc");
+        QTest::newRow("16 pixels: 3 DEL") << 16
+                                          << QByteArray("ab\x1F"
+                                                        "cd\x1F"
+                                                        "e")
+                                          << QByteArray("\x0BI0"
+                                                        "ab\x0BI1"
+                                                        "cd\x7F\x7F\x7F\x0BI0"
+                                                        "e");
+        QTest::newRow("20 pixels: 4 DEL") << 20
+                                          << QByteArray("\x1F"
+                                                        "cd\x1F")
+                                          << QByteArray("\x0BI0\x0BI1"
+                                                        "cd\x7F\x7F\x7F\x7F\x0BI0");
+        QTest::newRow("32 pixels: 7 DEL") << 32
+                                          << QByteArray("\x1F"
+                                                        "c\x1F")
+                                          << QByteArray("\x0BI0\x0BI1"
+                                                        "c\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x0BI0");
+        QTest::newRow("12 pixels: 2 DEL") << 12
+                                          << QByteArray("\x1F"
+                                                        "c\x1F")
+                                          << QByteArray("\x0BI0\x0BI1"
+                                                        "c\x7F\x7F\x0BI0");
+        QTest::newRow("two spans") << 16
+                                   << QByteArray("\x1F"
+                                                 "a\x1F"
+                                                 "b\x1F"
+                                                 "c")
+                                   << QByteArray("\x0BI0\x0BI1"
+                                                 "a\x7F\x7F\x7F\x0BI0"
+                                                 "b\x0BI1"
+                                                 "c");
     }
     void italicConversion() {
         QFETCH(int, height);
@@ -207,14 +241,20 @@ private slots:
         QCOMPARE(NewLineMessage(), QByteArray("\r"));
         QCOMPARE(ClearDisplayMessage("\x0BR^"), QByteArray("\x0BR^\x07"));
         QCOMPARE(ClearDisplayMessage({}), QByteArray("\x07"));
-        QCOMPARE(LiveTextMessage(0, 16, 8, std::nullopt, "\x0BR^", "Hi\x1F" "there\x1F"),
-                 QByteArray("\x0B" "FA\x0BGI\x0BLX\t\x0BR^\x0BI0Hi\x0BI1there\x7F\x7F\x7F\x0BI0\r"));
-        QCOMPARE(LiveTextMessage(4, 20, 2, 'L', "\x0BRA", "Hi"),
-                 QByteArray("\x0B" "FE\x0BGC\x0BLV\x0B" "BL\t\x0BRA\x0BI0Hi\r"));
+        QCOMPARE(LiveTextMessage(0, 16, 8, std::nullopt, "\x0BR^",
+                                 "Hi\x1F"
+                                 "there\x1F"),
+                 QByteArray("\x0B"
+                            "FA\x0BGI\x0BLX\t\x0BR^\x0BI0Hi\x0BI1there\x7F\x7F\x7F\x0BI0\r"));
+        QCOMPARE(LiveTextMessage(4, 20, 2, 'L', "\x0BRA", "Hi"), QByteArray("\x0B"
+                                                                            "FE\x0BGC\x0BLV\x0B"
+                                                                            "BL\t\x0BRA\x0BI0Hi\r"));
     }
 
     void readers() {
-        const QByteArray m("\x0B" "BL\x0B" "FA\x0BX\t\x0BR^\x0BI0Hello \r");
+        const QByteArray m("\x0B"
+                           "BL\x0B"
+                           "FA\x0BX\t\x0BR^\x0BI0Hello \r");
         QCOMPARE(FindRollSpeedValue(m), std::optional<unsigned char>('^'));
         QCOMPARE(FindBrightnessValue(m), std::optional<unsigned char>('L'));
         QCOMPARE(FindRollSpeedValue("Hello\r"), std::nullopt);
@@ -222,9 +262,14 @@ private slots:
         QVERIFY(IsClearMessage("\x07"));
         QVERIFY(!IsClearMessage("\x0BR^\x07"));
         QVERIFY(IsBlankMessage("\x0C"));
-        QCOMPARE(StripCodes("\x0B" "FA\tHello\r"), QByteArray("Hello"));
+        QCOMPARE(StripCodes("\x0B"
+                            "FA\tHello\r"),
+                 QByteArray("Hello"));
         QCOMPARE(StripCodes(m), QByteArray("Hello "));
-        QCOMPARE(StripCodes("\x07\x0C" "A\x7F" "B\x0B"), QByteArray("AB"));
+        QCOMPARE(StripCodes("\x07\x0C"
+                            "A\x7F"
+                            "B\x0B"),
+                 QByteArray("AB"));
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "render/SignBitmap.h"
 #include "render/SignFonts.h"
+#include "render/SignPicture.h"
 
 #include <QTest>
 
@@ -36,8 +37,9 @@ private slots:
     void initTestCase() { QVERIFY(FFonts.LoadSignFonts()); }
 
     void sevenFontsInTheirFixedOrder() {
-        const QStringList names{"16 dot Proportional", "12 dot Proportional", "16 dot Arial", "16 dot Arial Black",
-                                "20 dot Arial",        "32 dot Arial",        "16 dot large Arial font"};
+        const QStringList names{"16 dot Proportional",    "12 dot Proportional", "16 dot Arial",
+                                "16 dot Arial Black",     "20 dot Arial",        "32 dot Arial",
+                                "16 dot large Arial font"};
         QCOMPARE(FFonts.FontNames(), names);
         const int heights[] = {16, 12, 16, 16, 20, 32, 20};
         for (int f = 0; f < kSignFontCount; ++f) {
@@ -139,7 +141,8 @@ private slots:
     void widthsAddGlyphsAndGaps() {
         const CustomFont& f = FFonts.Font(4);
         const QByteArray text("Hi \x7F!");
-        const int expected = f.ChWidth['H'] + f.ChWidth['i'] + f.ChWidth[' '] + f.ChWidth[127] + f.ChWidth['!'] + 4;
+        const int expected =
+            f.ChWidth['H'] + f.ChWidth['i'] + f.ChWidth[' '] + f.ChWidth[127] + f.ChWidth['!'] + 4;
         QCOMPARE(FFonts.GetStringWidth(text, f.Name), expected);
         // DEL keeps its normal width here (the drawing routine gives it none).
         QCOMPARE(FFonts.GetStringWidth(QByteArray(1, '\x7F'), f.Name), f.ChWidth[127]);
@@ -224,6 +227,20 @@ private slots:
             QCOMPARE(FFonts.CurrentFontName(), FFonts.Font(f).Name);
         }
         FFonts.SelectFont(0);
+    }
+
+    // Every font with a sample line, written to build/tests/render/sign_fonts_sheet.png for a
+    // look at the glyphs.
+    void writesFontSheet() {
+        QImage sheet = NewSignCanvas(720, 7 * 36);
+        for (int f = 0; f < kSignFontCount; ++f) {
+            const QString name = FFonts.Font(f).Name;
+            PutStringToCanvas(FFonts,
+                              name.toLatin1() + ": Ag^ \x1Fitalic\x1F \xC0\xE9\xFC\x80\xA3 0123456789", name,
+                              2, f * 36 + 2, sheet);
+        }
+        QVERIFY(sheet.scaled(sheet.width() * 2, sheet.height() * 2)
+                    .save(QStringLiteral(LUMIVANTA_BINARY_DIR "/tests/render/sign_fonts_sheet.png")));
     }
 };
 

@@ -3,12 +3,14 @@
 // mimic after a short message sequence to build/tests/render/mimic_sequence.png for a look.
 
 #include "outputs/MessageQueue.h"
+#include "render/ScriptSignView.h"
 #include "render/ShowTimer.h"
 #include "render/SignBitmap.h"
 #include "render/SignCodes.h"
 #include "render/SignFonts.h"
 #include "render/SignMimic.h"
 #include "render/SignPicture.h"
+#include "script/CaptionScript.h"
 
 #include <QTest>
 
@@ -25,8 +27,7 @@ QImage Band(const TSignFonts& fonts, const QByteArray& text, int width, int heig
 bool IsBlack(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (IsLitPixel(image, x, y))
-                return false;
+            if (IsLitPixel(image, x, y)) return false;
     return true;
 }
 
@@ -59,10 +60,32 @@ private slots:
         TManualClock clock;
         TSignMimic mimic(FFonts, clock);
         std::map<int, TSignPreviewLine> lines{{1, {true, "CO: note", "Left"}},
-                                               {2, {true, "START AUTO", "Left"}},
-                                               {3, {false, "Line three", "Left"}}};
+                                              {2, {true, "START AUTO", "Left"}},
+                                              {3, {false, "Line three", "Left"}}};
         mimic.RenderSign(3, [&](int row) { return lines.at(row); });
         QCOMPARE(mimic.SignImage(), Band(FFonts, "Line three", 352, 64, 0, 48));
+    }
+
+    void previewOfARealScript() {
+        CaptionScript script;
+        script.SetCell(CaptionScript::ColCaption, 1, "First");
+        script.SetCell(CaptionScript::ColJustification, 1, "Left");
+        script.AddARow();
+        script.SetCell(CaptionScript::ColCaption, 2, "Second");
+        script.SetCell(CaptionScript::ColJustification, 2, "Centre");
+        script.AddCommentMarker(2);                  // row 2 comment, "Second" on row 3
+        script.AddMarkerToCaptions(3, "START AUTO"); // "Second" on row 4
+        QVERIFY(script.IsComment(2));
+        QVERIFY(script.IsAutoStart(3));
+        TManualClock clock;
+        TSignMimic mimic(FFonts, clock);
+        mimic.RenderSign(4, ScriptPreviewSource(script));
+        const QString f = FFonts.CurrentFontName();
+        QImage expected = NewSignCanvas(352, 64);
+        PutStringToCanvas(FFonts, "Second", f, (352 - FFonts.GetStringWidth("Second", f)) / 2, 48, expected);
+        PutStringToCanvas(FFonts, "First", f, 0, 24, expected);
+        QCOMPARE(mimic.SignImage(), expected);
+        QCOMPARE(GetWidestCaption(FFonts, script, f), QByteArray("START AUTO"));
     }
 
     void previewFillsTheSignUpward() {
@@ -95,7 +118,9 @@ private slots:
                     wide = QByteArray(k, 'W') + char(c) + QByteArray(rest / 2, '\t');
             }
         QCOMPARE(FFonts.GetStringWidth(wide, f), 360);
-        mimic.RenderSign(1, [&](int) { return TSignPreviewLine{false, QString::fromLatin1(wide), "Centre"}; });
+        mimic.RenderSign(1, [&](int) {
+            return TSignPreviewLine{false, QString::fromLatin1(wide), "Centre"};
+        });
         QCOMPARE(mimic.SignImage(), Band(FFonts, wide, 352, 64, -4, 48));
         const int w = FFonts.GetStringWidth("Right", f);
         mimic.RenderSign(1, [&](int) { return TSignPreviewLine{false, "Right", "Right"}; });
@@ -154,7 +179,8 @@ private slots:
         TSignMimic mimic(FFonts, clock);
         mimic.DisplayCOMString(QuickText(FFonts, "Hello"));
         clock.Advance(500);
-        mimic.DisplayCOMString("\x0B" "FA\tno line\x0BRA");
+        mimic.DisplayCOMString("\x0B"
+                               "FA\tno line\x0BRA");
         QCOMPARE(mimic.RollInterval(), 38);
         QCOMPARE(mimic.NextRollTime(), 0);
         QCOMPARE(mimic.ScrollInHeight(), 24);
@@ -187,8 +213,10 @@ private slots:
             QCOMPARE(mimic.NextRollTime(), 5000 + 38 * step);
             // The rows rolled in so far sit at the bottom of the sign.
             for (int r = 0; r < step; ++r)
-                QCOMPARE(QByteArray(reinterpret_cast<const char*>(mimic.SignImage().constScanLine(64 - step + r)), 352),
-                         QByteArray(reinterpret_cast<const char*>(band.constScanLine(r)), 352));
+                QCOMPARE(
+                    QByteArray(reinterpret_cast<const char*>(mimic.SignImage().constScanLine(64 - step + r)),
+                               352),
+                    QByteArray(reinterpret_cast<const char*>(band.constScanLine(r)), 352));
         }
         QVERIFY(mimic.ScrollInImage().isNull());
         QImage expected = NewSignCanvas(352, 64);
@@ -319,8 +347,8 @@ private slots:
         };
         const auto centred = litColumns(0);
         QVERIFY(qAbs((centred.first + centred.second) / 2 - 176) <= 4); // centred
-        QVERIFY(litColumns(24).first <= 2);                              // left
-        QVERIFY(litColumns(48).second >= 340);                           // right
+        QVERIFY(litColumns(24).first <= 2);                             // left
+        QVERIFY(litColumns(48).second >= 340);                          // right
         WriteSequencePicture(sign);
     }
 
@@ -368,19 +396,29 @@ private slots:
         QVERIFY(!timer.IsActive());
     }
 
-    void imageChangedHook() {
+    void imageHooks() {
         TManualClock clock;
         TSignMimic mimic(FFonts, clock);
         int copies = 0;
-        mimic.SetSignImageChanged([&](const QImage& image) {
+        int repaints = 0;
+        mimic.SetRolledHook([&](const QImage& image) {
             ++copies;
             QCOMPARE(image.size(), QSize(352, 64));
         });
-        mimic.RollUpMimic();
+        mimic.SetSignImageChanged([&] { ++repaints; });
+        mimic.RollUpMimic(); // nothing waiting: nothing moves
         QCOMPARE(copies, 0);
+        QCOMPARE(repaints, 0);
         mimic.DisplayCOMString("\r");
         mimic.RollUpMimic();
         QCOMPARE(copies, 1);
+        QCOMPARE(repaints, 1);
+        mimic.DisplayCOMString("\x0C"); // blanking repaints, it does not roll
+        QCOMPARE(copies, 1);
+        QCOMPARE(repaints, 2);
+        mimic.RenderSign(1, [](int) { return TSignPreviewLine{false, "Preview", "Left"}; });
+        QCOMPARE(copies, 1);
+        QCOMPARE(repaints, 3);
     }
 
 private:

@@ -59,8 +59,15 @@ private slots:
         PutStringToCanvas(FFonts, "A", font.Name, 0, 0, expected);
         PutStringToCanvas(FFonts, QByteArray(1, '\x7F'), font.Name, font.ChWidth['A'] + 1, 0, expected);
         PutStringToCanvas(FFonts, "B", font.Name, font.ChWidth['A'] + 2, 0, expected);
-        QCOMPARE(Draw(FFonts, "A\x7F" "B", font.Name, 80, 20), expected);
-        QCOMPARE(PutStringToCanvas(FFonts, "A\x7F" "B", font.Name, 0, 0, expected),
+        QCOMPARE(Draw(FFonts,
+                      "A\x7F"
+                      "B",
+                      font.Name, 80, 20),
+                 expected);
+        QCOMPARE(PutStringToCanvas(FFonts,
+                                   "A\x7F"
+                                   "B",
+                                   font.Name, 0, 0, expected),
                  font.ChWidth['A'] + 1 + 1 + font.ChWidth['B'] + 1);
     }
 
@@ -88,7 +95,11 @@ private slots:
         const int spanStart = font.ChWidth['A'] + font.ChWidth['B'] + 2;
         const int spanEnd = spanStart + font.ChWidth['C'] + font.ChWidth['D'] + 2;
         const QImage plain = Draw(FFonts, "ABCD", font.Name, 200, h);
-        const QImage italic = Draw(FFonts, "AB\x1F" "CD\x1F" "E", font.Name, 200, h);
+        const QImage italic = Draw(FFonts,
+                                   "AB\x1F"
+                                   "CD\x1F"
+                                   "E",
+                                   font.Name, 200, h);
         for (int j = 0; j < h; ++j) {
             const int s = (h - j - 1) / 4;
             for (int x = 0; x < spanStart; ++x)
@@ -104,8 +115,16 @@ private slots:
             for (int x = spanEnd + (h - 1) / 4; x < 200; ++x)
                 QCOMPARE(IsLitPixel(italic, x, j), IsLitPixel(e, x, j));
         // The span's growth is what the width counts.
-        QCOMPARE(PutStringToCanvas(FFonts, "AB\x1F" "CD\x1F" "E", font.Name, 0, 0, Scratch()) - 1,
-                 FFonts.GetStringWidth("AB\x1F" "CD\x1F" "E", font.Name));
+        QCOMPARE(PutStringToCanvas(FFonts,
+                                   "AB\x1F"
+                                   "CD\x1F"
+                                   "E",
+                                   font.Name, 0, 0, Scratch()) -
+                     1,
+                 FFonts.GetStringWidth("AB\x1F"
+                                       "CD\x1F"
+                                       "E",
+                                       font.Name));
     }
 
     // VT "F" "A", VT "G" "I", VT "L" "X", TAB, "Hello", CR: one line 352 wide and h + Above +
@@ -113,7 +132,9 @@ private slots:
     void oneLineMessage() {
         TSignRenderer renderer(FFonts);
         renderer.SetRenderDepth(1);
-        renderer.RenderCOMStringLumivanta("\x0B" "FA\x0BGI\x0BLX\tHello\r", 352, 64);
+        renderer.RenderCOMStringLumivanta("\x0B"
+                                          "FA\x0BGI\x0BLX\tHello\r",
+                                          352, 64);
         const QImage& picture = renderer.RenderPicture();
         QCOMPARE(picture.size(), QSize(352, 24));
         QCOMPARE(picture, Draw(FFonts, "Hello", FFonts.Font(0).Name, 352, 24, 0, 8));
@@ -133,11 +154,11 @@ private slots:
         codes.Justification = "Centre";
         codes.Text = "Act 1, \x1FScene\x1F 2 ^";
         TSignRenderer renderer(FFonts);
-        renderer.RenderCOMStringLumivanta(SignCodes::CaptionLineMessage(FFonts, codes, FFonts.CurrentFontName()),
-                                          352, 64);
-        const QString path = QStringLiteral(LUMIVANTA_SOURCE_DIR "/tests/render/reference/caption_20dot_centre.png");
-        if (qEnvironmentVariableIsSet("LUMIVANTA_WRITE_REFERENCE"))
-            renderer.RenderPicture().save(path);
+        renderer.RenderCOMStringLumivanta(
+            SignCodes::CaptionLineMessage(FFonts, codes, FFonts.CurrentFontName()), 352, 64);
+        const QString path =
+            QStringLiteral(LUMIVANTA_SOURCE_DIR "/tests/render/reference/caption_20dot_centre.png");
+        if (qEnvironmentVariableIsSet("LUMIVANTA_WRITE_REFERENCE")) renderer.RenderPicture().save(path);
         const QImage reference(path);
         QVERIFY2(!reference.isNull(), qPrintable(path));
         QCOMPARE(renderer.RenderPicture().size(), reference.size());
@@ -159,9 +180,9 @@ private slots:
     void italicMessageMatchesDrawnToggles() {
         QFETCH(int, fontIndex);
         const StageFont& font = FFonts.SelectFont(fontIndex);
-        const QByteArray text("Say \x1Fhello\x1F to \x1Fall");
-        const QByteArray message = SignCodes::LiveTextMessage(fontIndex, font.Height, font.Above, std::nullopt,
-                                                              SignCodes::RollSpeed(35), text);
+        const QByteArray text("Say \x1Fhello\x1F to \x1F" "all");
+        const QByteArray message = SignCodes::LiveTextMessage(fontIndex, font.Height, font.Above,
+                                                              std::nullopt, SignCodes::RollSpeed(35), text);
         TSignRenderer renderer(FFonts);
         renderer.RenderCOMStringLumivanta(message, 352, 64);
         QCOMPARE(renderer.RenderPicture(),
@@ -170,7 +191,8 @@ private slots:
 
     void blankPictures_data() {
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("ends in BEL") << QByteArray("\x0B" "FA\tfirst\r\tsecond\r\x07");
+        QTest::newRow("ends in BEL") << QByteArray("\x0B"
+                                                   "FA\tfirst\r\tsecond\r\x07");
         QTest::newRow("lone BEL") << QByteArray("\x07");
         QTest::newRow("clear display: roll code and BEL") << QByteArray("\x0BR^\x07");
         QTest::newRow("lone FF") << QByteArray("\x0C");
@@ -192,14 +214,18 @@ private slots:
         renderer.RenderCOMStringLumivanta("\tab\rcd\r", 352, 64);
         QCOMPARE(renderer.RenderPicture(), Draw(FFonts, "abcd", FFonts.Font(0).Name, 352, 24, 0, 8));
         // The roll-speed code keeps the line; other codes start it afresh.
-        renderer.RenderCOMStringLumivanta("\tab\x0BR^cd\x0B" "BAef\r", 352, 64);
+        renderer.RenderCOMStringLumivanta("\tab\x0BR^cd\x0B"
+                                          "BAef\r",
+                                          352, 64);
         QCOMPARE(renderer.RenderPicture(), Draw(FFonts, "ef", FFonts.Font(0).Name, 352, 24, 0, 8));
     }
 
     void messageWithoutLineKeepsRequestedSize() {
         TSignRenderer renderer(FFonts);
         renderer.SetRenderDepth(4);
-        renderer.RenderCOMStringLumivanta("\x0B" "FA\tno end", 384, 48);
+        renderer.RenderCOMStringLumivanta("\x0B"
+                                          "FA\tno end",
+                                          384, 48);
         QCOMPARE(renderer.RenderPicture().size(), QSize(384, 48));
         QCOMPARE(LitCount(renderer.RenderPicture()), 0);
         QCOMPARE(renderer.RenderDepth(), 4);
@@ -230,8 +256,7 @@ private slots:
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 80; ++x) {
                 QCOMPARE(IsLitPixel(rgb, x, y), IsLitPixel(indexed, x, y));
-                if (IsLitPixel(rgb, x, y))
-                    QCOMPARE(rgb.pixel(x, y), qRgb(255, 255, 0));
+                if (IsLitPixel(rgb, x, y)) QCOMPARE(rgb.pixel(x, y), qRgb(255, 255, 0));
             }
     }
 };

@@ -75,8 +75,7 @@ TGlyph DrawGlyph(const QFont& font, const QFont& noteFont, int code, int height)
     QImage image(pad * 4, height, QImage::Format_RGB32);
     image.fill(Qt::black);
     int baseline = metrics.ascent();
-    if (baseline + metrics.descent() > height)
-        baseline = height - metrics.descent();
+    if (baseline + metrics.descent() > height) baseline = height - metrics.descent();
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -131,8 +130,7 @@ QImage MakeStrip(const TFace& face, int stripHeight) {
         strip.setPixel(x0, height, 0); // ...with black at each glyph's first column
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < glyph.Width; ++x)
-                if (glyph.Pixels[size_t(y * glyph.Width + x)])
-                    strip.setPixel(x0 + x, y, 1);
+                if (glyph.Pixels[size_t(y * glyph.Width + x)]) strip.setPixel(x0 + x, y, 1);
         x0 += glyph.Width;
     }
     return strip;
@@ -149,7 +147,8 @@ int main(int argc, char** argv) {
     }
     for (const char* family : {"Liberation Sans", "DejaVu Sans"}) {
         if (!QFontDatabase::families().contains(QString::fromLatin1(family))) {
-            err << "font family \"" << family << "\" is not installed (fonts-liberation, fonts-dejavu-core)\n";
+            err << "font family \"" << family
+                << "\" is not installed (fonts-liberation, fonts-dejavu-core)\n";
             return 1;
         }
     }
@@ -161,7 +160,8 @@ int main(int argc, char** argv) {
     const auto& table = kSignFontTable;
     for (int f = 0; f < kSignFontCount; ++f) {
         const QImage strip = MakeStrip(kFaces[f], table[size_t(f)].StripHeight);
-        const QString path = out.filePath(QString::fromLatin1(table[size_t(f)].Resource) + QStringLiteral(".png"));
+        const QString path =
+            out.filePath(QString::fromLatin1(table[size_t(f)].Resource) + QStringLiteral(".png"));
         if (!strip.save(path, "PNG")) {
             err << "cannot write " << path << "\n";
             return 1;
