@@ -26,6 +26,8 @@ struct TOutputConfig {
 
     // Adds an entry at the top of the tree, as every add button does.
     void InsertAtTop(const TOutputConfigEntry& e) { Entries.prepend(e); }
+    // The serial-port menu: the whole tree becomes one "Serial Port" entry with PortName.
+    void SetSingleSerialPort(const QString& portName) { Entries = {TOutputConfigEntry{QStringLiteral("Serial Port"), {portName}}}; }
     // True when any entry, at any level, reads Text (case-insensitive).
     bool ContainsText(const QString& text) const;
 };

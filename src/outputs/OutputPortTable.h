@@ -65,7 +65,7 @@ public:
     // Sizes the text of displays that size their own text ("Configure Widths"): rebuilds the
     // serial, TCP, TextIP, UDP and tablet slots and asks each display (not TextIP) to fit
     // WidestCaption (VT "TL"), then reads its settings back. Ends with BuildFinished; a reply
-    // that cannot be read ends the command with Message("Invalid display settings ...").
+    // that cannot be read ends the command with Message("Invalid display setting ...").
     void ConfigureWidths(const TOutputConfig& config, const QStringList& headers, const QByteArray& widestCaption);
     bool IsBuilding() const { return !FQueries.empty(); }
     // Advances the displays' questions by the clock; runs from a timer, tests call it too.

@@ -143,6 +143,7 @@ void TSendCOMTCPUDP::SendTcp(const QByteArray& bytes) {
     const bool sameDestination = FConnectAddress == FTCPAddress && FConnectPort == FTCPPort;
     if (sameDestination && TWTCPPort->state() == QAbstractSocket::ConnectedState) {
         TWTCPPort->write(bytes);
+
         Sent();
         return;
     }
@@ -182,6 +183,7 @@ void TSendCOMTCPUDP::TcpConnected() {
         TWTCPPort->write(p.Bytes);
         ++FSentCount;
     }
+    TWTCPPort->flush();
     Dropped(late, QStringLiteral("not connected within 5 s"));
     emit StatusChanged();
 }

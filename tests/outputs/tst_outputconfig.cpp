@@ -14,6 +14,7 @@ private slots:
     void ReadsBackTheSameTree();
     void ReadsFiles_data();
     void ReadsFiles();
+    void SerialPortMenuReplacesTheTree();
     void SaveAndLoadFile();
     void IndexFromLanguageTakesTheLastMatch();
     void Colours();
@@ -69,6 +70,15 @@ void TstOutputConfig::ReadsFiles() {
     QStringList got;
     for (const auto& e : ReadOutputConfig(file).Entries) got << (QStringList{e.Text} + e.Children).join(QLatin1Char('>'));
     QCOMPARE(got.join('|'), expected);
+}
+
+void TstOutputConfig::SerialPortMenuReplacesTheTree() {
+    TOutputConfig c = ThreeOutputs();
+    QVERIFY(!c.ContainsText("tablet port"));
+    c.Entries.append(TOutputConfigEntry{"TABLET Port", {"255.255.255.255:1026"}});
+    QVERIFY(c.ContainsText("tablet port"));
+    c.SetSingleSerialPort("COM3");
+    QCOMPARE(WriteOutputConfig(c), QByteArray("Serial Port\r\n\tCOM3\r\n"));
 }
 
 void TstOutputConfig::SaveAndLoadFile() {

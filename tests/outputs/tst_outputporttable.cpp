@@ -209,14 +209,21 @@ void TstOutputPortTable::UdpDisplayQuery() {
             if (!reply.isEmpty()) display.FSocket.writeDatagram(reply, display.FFrom, display.FFromPort);
         });
     });
-    TSystemClock clock;
+    TManualClock clock;
     TSignDetailsTable sd;
     TOutputPortTable t(clock, sd);
     QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
     TOutputConfig c;
     c.Entries = {{"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
     t.Build(c, kHeaders);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(asked, QByteArray("\x0B?0"));
+    if (!reply.isEmpty()) QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty());
+    clock.Advance(199);
+    t.CheckQueries();
+    QCOMPARE(finished.count(), 0); // the reply is read when its 200 ms are up
+    clock.Advance(1);
+    t.CheckQueries();
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(asked, QByteArray("\x0B?0"));
     const auto& d = sd[0];
     QCOMPARE(QString("%1 %2 %3 %4 %5 %6 %7")
@@ -249,16 +256,26 @@ void TstOutputPortTable::ConfigureWidthsSendsWidestCaption() {
                 width = 500;
         });
     });
-    TSystemClock clock;
+    TManualClock clock;
     TSignDetailsTable sd;
     TOutputPortTable t(clock, sd);
     QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    auto next = [&] {
+        clock.Advance(200);
+        t.CheckQueries();
+    };
     TOutputConfig c;
     c.Entries = {{"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}},
                  {"TextIP Port", {"127.0.0.1:4000"}},
                  {"ZOOM Port", {"http://x/y", "Language: Caption"}}};
     t.ConfigureWidths(c, kHeaders, "The widest caption\xE9");
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty()); // the display answered "?0"
+    next(); // "TL" goes out
+    QTRY_COMPARE(width, 500);
+    next(); // "?0" again
+    QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty());
+    next();
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(display.FDatagrams, (QList<QByteArray>{"\x0B?0", "\x0BTLThe widest caption\xE9", "\x0B?0"}));
     QCOMPARE(sd[0].DisplayWidth, 500);
     QCOMPARE(sd.SignDetailsCount, 3);

@@ -91,6 +91,8 @@ void TSignEmulator::ReadClient(QTcpSocket* s) {
             if (static_cast<quint32>(buf.size()) < size) return;
             const QByteArray file = buf.left(static_cast<int>(size));
             buf.remove(0, static_cast<int>(size));
+            emit PictureBytesReceived(file);
+            if (!FOptions.DecodePictures) continue;
             QImage image;
             image.loadFromData(file, "BMP");
             const int bpp = qFromLittleEndian<quint16>(file.constData() + 28);

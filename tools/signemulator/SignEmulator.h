@@ -27,6 +27,7 @@ struct TSignEmulatorOptions {
     int BoardType = 1; // 1 single colour, 4 RGB
     QString Version = QStringLiteral("2.3");
     QString SaveDir; // non-empty: every picture is saved as .bmp and .png there
+    bool DecodePictures = true; // false: pictures are only counted (for timing the sender alone)
 };
 
 class TSignEmulator : public QObject {
@@ -43,6 +44,8 @@ public:
 signals:
     void Report(const QString& line);
     void PictureReceived(const QImage& picture);
+    // A whole picture file has arrived (before it is decoded).
+    void PictureBytesReceived(const QByteArray& file);
 
 private:
     void ReadClient(QTcpSocket* s);

@@ -34,7 +34,8 @@ TPromptDialog::TPromptDialog(TKind kind, const QString& caption, const QString& 
     const bool wide = kind == TKind::ChooseFromList;
     const int clientWidth = X(wide ? 280 : 180);
 
-    FLabel = new QLabel(prompt, this);
+    // Prompts written for Windows separate lines with LF CR; a lone CR would show as a blank.
+    FLabel = new QLabel(QString(prompt).remove(QLatin1Char('\r')), this);
     FLabel->setWordWrap(true);
     FLabel->move(X(8), Y(8));
     FLabel->setFixedWidth(X(164));
