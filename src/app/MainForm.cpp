@@ -2,6 +2,8 @@
 #include "app/MainForm.h"
 
 #include "app/ModePicture.h"
+#include "outputs/ui/OutputPortForm.h"
+#include "render/ScriptSignView.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
@@ -81,6 +83,18 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     FSession.ShowTimer().Start(100);
 
     connect(&FSession.Document(), &TScriptDocument::currentScriptNameChanged, this, &TMainForm::UpdateCaption);
+
+    // The output port dialog, made once and shown on demand.
+    FOutputPorts = new TOutputPorts(FSession.Outputs(), FSession.Clock(), this);
+    FOutputPorts->IsShowMode = [this] { return ShowMode(); };
+    FOutputPorts->OpenScript = [this] { Open1Click(); };
+    FOutputPorts->WidestCaption = [this] {
+        return GetWidestCaption(FSession.SignFonts(), FSession.Script(), FSession.SignFonts().CurrentFontName());
+    };
+    FOutputPorts->ScriptRowCount = [this] { return FSession.Script().RowCount(); };
+    // What the outputs say on their own is shown without taking the keyboard.
+    connect(&FSession.Outputs(), &TOutputs::Message, this,
+            [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
     UpdateCaption();
 }
 
@@ -236,6 +250,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::WmAfterShow() {
     LogFileAdd(QStringLiteral("WmAfterShow"), FCommandLineScript);
     FSession.LoadDmxFromRegistry();
+    if (!FStartupOutputsFile.isEmpty()) {
+        QString error;
+        if (!FSession.Outputs().LoadConfigAndBuild(FStartupOutputsFile, &error))
+            FPrompts->ShowNonBlockingMessage(this, error);
+    }
     if (!FCommandLineScript.isEmpty()) {
         if (QFileInfo(FCommandLineScript).isFile()) {
             const QString path = QFileInfo(FCommandLineScript).absoluteFilePath();
@@ -297,6 +316,12 @@ bool TMainForm::FormCloseQuery() {
                                       QMessageBox::Question);
     if (answer == QMessageBox::Yes) return Save1Click(); // a failed save keeps the program open
     return answer == QMessageBox::No;
+}
+
+void TMainForm::EditOutputPortsClick() {
+    LogFileAdd(QStringLiteral("EditOutputPortsClick"));
+    EnterEditMode();
+    FOutputPorts->exec();
 }
 
 void TMainForm::FontComboBoxChange(int index) {

@@ -31,6 +31,7 @@ class TCaptionGrid;
 class TSession;
 class TModePicture;
 class TSignImageView;
+class TOutputPorts;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -85,6 +86,11 @@ public:
     void FontComboBoxChange(int index);
     // The edit-mode preview of the sign for script row Row.
     void ShowSign(int row);
+    // "Edit Output Ports": edit mode first, then the output port dialog, modally.
+    void EditOutputPortsClick();
+    // An output configuration (.otp) to load and build once the window is shown (--outputs).
+    void SetStartupOutputsFile(const QString& path) { FStartupOutputsFile = path; }
+    TOutputPorts* OutputPortsDialog() { return FOutputPorts; }
     // Communications: the Shift-only items follow the Shift key when the menu opens.
     void Communications1Click();
     // Grid context menu: which items show, by what has the focus.
@@ -178,6 +184,8 @@ private:
     TSession& FSession;
     std::unique_ptr<TUserPrompts> FPrompts;
     QString FCommandLineScript;
+    QString FStartupOutputsFile;
+    TOutputPorts* FOutputPorts = nullptr;
     bool FShownOnce = false;
     bool FFileWork = false;
     // The Open dialog's remembered file name and folder (Open backups restores them).

@@ -174,7 +174,8 @@ void TMainForm::BuildMenus() {
     AddUnavailable(Communications1, QStringLiteral("Show DMX Control"));
     AddUnavailable(Communications1, QStringLiteral("Show Jotwell"));
     Communications1->addSeparator();
-    AddUnavailable(Communications1, QStringLiteral("Edit Output Ports"));
+    connect(AddItem(Communications1, QStringLiteral("Edit Output Ports")), &QAction::triggered, this,
+            &TMainForm::EditOutputPortsClick);
     QMenu* serial = Communications1->addMenu(QStringLiteral("Serial Port"));
     serial->setToolTipsVisible(true);
     serial->setEnabled(false);

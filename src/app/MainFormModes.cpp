@@ -33,11 +33,15 @@ void TMainForm::EnterShowMode() {
     FormResize();
     GoToShow1->setChecked(true);
     GoToEdit1->setChecked(false);
+    // The tablets' side channels run in show mode; outputs open on their first send.
+    FSession.Outputs().EnterShowMode();
 }
 
 void TMainForm::EnterEditMode() {
     LogFileAdd(QStringLiteral("EnterEditMode"));
     AutoSend1->setChecked(false);
+    // Every output port closes; the tablets' side channels stop.
+    FSession.Outputs().EnterEditMode();
     FSession.SetShowMode(false);
     // The setup columns come back at their saved widths, the CUE column included whatever
     // "Show CUE Column" said, and the item is checked again to match.

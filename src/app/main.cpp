@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         TMainForm form(session, cl.Script);
+        form.SetStartupOutputsFile(cl.OutputsFile);
         form.show();
         rc = app.exec();
     }

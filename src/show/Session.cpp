@@ -17,8 +17,11 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
       FLog(options.LogFolder.isEmpty() ? TLog::DefaultFolder() : options.LogFolder),
       FDocument(FScript, FSettings.ReOpenList,
                 options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder() : options.BackupFolder),
-      FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic) {
+      FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic), FRenderer(FSignFonts),
+      FOutputs(*FClock, FSignDetails, FRenderer, [this] { return LanguageHeaders(); }) {
     FStartTimeMs = FClock->NowMs();
+    // Every message set goes from the queue to every output at once.
+    FMessageQueue.SetDispatcher([this](const TOutputMessageSet& set) { FOutputs.SendToComPort(set); });
 }
 
 TSession::~TSession() {
@@ -62,3 +65,9 @@ bool TSession::IsStringTooWide(const QString& caption) const {
 }
 
 void TSession::ShowSign(int row) { FMimic.ShowSign(row, ScriptPreviewSource(FScript)); }
+
+QStringList TSession::LanguageHeaders() const {
+    QStringList headers;
+    for (int col = CaptionScript::ColCaption; col < FScript.ColCount(); ++col) headers << FScript.Cell(col, 0);
+    return headers;
+}

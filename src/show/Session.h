@@ -2,10 +2,13 @@
 // The program's working state, built once in main() and handed to the main window: the settings
 // and their store, the log, the clock, the caption script with its document (file names, reopen
 // list, backups), the show mode flag, the sign fonts with the current sign font, the mimic, the
-// outgoing message queue and the show timer. Later parts (outputs, inputs, the show engine) join
-// it here. No widgets: everything here runs and is tested without a window.
+// outgoing message queue with the outputs behind it (port table, dispatcher, tablets' side
+// channels) and the show timer. Later parts (the cue inputs, the show engine) join it here. No widgets: everything here runs and is tested without a window.
 
 #include "outputs/MessageQueue.h"
+#include "outputs/Outputs.h"
+#include "render/SignDisplayDetails.h"
+#include "render/SignPicture.h"
 #include "render/ShowTimer.h"
 #include "render/SignFonts.h"
 #include "render/SignMimic.h"
@@ -44,6 +47,10 @@ public:
     TSignMimic& Mimic() { return FMimic; }
     TMessageQueue& MessageQueue() { return FMessageQueue; }
     TShowTimer& ShowTimer() { return FShowTimer; }
+    TSignDetailsTable& SignDetails() { return FSignDetails; }
+    TOutputs& Outputs() { return FOutputs; }
+    // The Caption column's header and the language columns' headers, in order.
+    QStringList LanguageHeaders() const;
 
     // The seven sign fonts, the first one selected. False when a font could not be loaded.
     bool LoadSignFonts();
@@ -92,6 +99,9 @@ private:
     TSignMimic FMimic;
     TMessageQueue FMessageQueue;
     TShowTimer FShowTimer;
+    TSignDetailsTable FSignDetails;
+    TSignRenderer FRenderer;
+    TOutputs FOutputs;
     bool FShowMode = true;
     bool FClosing = false;
     qint64 FStartTimeMs = 0;

@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include "outputs/ui/OutputPortForm.h"
 #include <QTest>
 
 namespace {
@@ -79,6 +81,7 @@ private slots:
     void editModeSignPreview();
     void menuBarLayout();
     void shiftOnlyCommunicationsItems();
+    void editOutputPortsEntersEditModeFirst();
     void gridPopupVisibility();
     void saveKeepsSaveOverCopy();
     void failedSaveIsShown();
@@ -470,6 +473,21 @@ void TstMainForm::shiftOnlyCommunicationsItems() {
     // Sync items are never enabled in show mode.
     QVERIFY(!FForm->BroadcastSyncCue->isEnabled());
     QVERIFY(!FForm->ListenSyncCues->isEnabled());
+}
+
+void TstMainForm::editOutputPortsEntersEditModeFirst() {
+    MakeForm();
+    QVERIFY(FSession->ShowMode());
+    bool editModeWhileOpen = false, dialogShown = false;
+    QTimer::singleShot(50, this, [&] {
+        editModeWhileOpen = !FSession->ShowMode();
+        dialogShown = FForm->OutputPortsDialog()->isVisible() && FForm->OutputPortsDialog()->isModal();
+        FForm->OutputPortsDialog()->reject();
+    });
+    FindAction(FForm->Communications1, QStringLiteral("Edit Output Ports"))->trigger();
+    QVERIFY(editModeWhileOpen);
+    QVERIFY(dialogShown);
+    QVERIFY(!FSession->ShowMode());
 }
 
 void TstMainForm::gridPopupVisibility() {
