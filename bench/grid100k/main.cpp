@@ -39,7 +39,9 @@ void WriteScript(const QString& path) {
     ScriptFile::SaveToStream(script, f);
 }
 
-double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+double Ms(QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
 
 // Resident memory of this process in MB (Linux), 0 elsewhere.
 double ResidentMb() {
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
     TMainForm form(session);
     form.resize(1085, 706);
     form.show();
-    while (!form.GoToShow1->isChecked()) app.processEvents(QEventLoop::AllEvents, 10);
+    while (!form.GoToShow1->isChecked())
+        app.processEvents(QEventLoop::AllEvents, 10);
     TCaptionGrid* grid = form.Grid();
 
     const double rssBefore = ResidentMb();
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
     auto report = [](const char* what, std::vector<double> v) {
         std::sort(v.begin(), v.end());
         double sum = 0;
-        for (double x : v) sum += x;
+        for (double x : v)
+            sum += x;
         std::printf("%-40s mean %7.2f ms  median %7.2f ms  max %7.2f ms  (%zu)\n", what, sum / v.size(),
                     v[v.size() / 2], v.back(), v.size());
     };

@@ -2,20 +2,19 @@
 #include "app/MainForm.h"
 
 #include "app/ModePicture.h"
+#include "editor/ui/CaptionGrid.h"
 #include "outputs/ui/OutputPortForm.h"
 #include "render/ScriptSignView.h"
-#include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QSignalBlocker>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -42,14 +42,16 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     BuildGridPopupMenu();
 
     // The seven sign fonts, the first one selected and applied as a font change does.
-    if (!FSession.LoadSignFonts()) LogFileAdd(QStringLiteral("FormCreate"), QStringLiteral("sign fonts incomplete"));
+    if (!FSession.LoadSignFonts())
+        LogFileAdd(QStringLiteral("FormCreate"), QStringLiteral("sign fonts incomplete"));
     {
         const QSignalBlocker block(FontComboBox);
         FontComboBox->addItems(FSession.SignFonts().FontNames());
         FontComboBox->setCurrentIndex(0);
     }
     connect(FontComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::FontComboBoxChange);
-    CaptionGrid->SetIsStringTooWide([this](const QString& caption) { return FSession.IsStringTooWide(caption); });
+    CaptionGrid->SetIsStringTooWide(
+        [this](const QString& caption) { return FSession.IsStringTooWide(caption); });
     FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.
@@ -82,14 +84,16 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     // The show timer: automatic run (with the show engine) and the mimic's roll-up.
     FSession.ShowTimer().Start(100);
 
-    connect(&FSession.Document(), &TScriptDocument::currentScriptNameChanged, this, &TMainForm::UpdateCaption);
+    connect(&FSession.Document(), &TScriptDocument::currentScriptNameChanged, this,
+            &TMainForm::UpdateCaption);
 
     // The output port dialog, made once and shown on demand.
     FOutputPorts = new TOutputPorts(FSession.Outputs(), FSession.Clock(), this);
     FOutputPorts->IsShowMode = [this] { return ShowMode(); };
     FOutputPorts->OpenScript = [this] { Open1Click(); };
     FOutputPorts->WidestCaption = [this] {
-        return GetWidestCaption(FSession.SignFonts(), FSession.Script(), FSession.SignFonts().CurrentFontName());
+        return GetWidestCaption(FSession.SignFonts(), FSession.Script(),
+                                FSession.SignFonts().CurrentFontName());
     };
     FOutputPorts->ScriptRowCount = [this] { return FSession.Script().RowCount(); };
     // What the outputs say on their own is shown without taking the keyboard.
@@ -98,7 +102,9 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     UpdateCaption();
 }
 
-TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+}
 
 void TMainForm::BuildWindow() {
     auto* central = new QWidget(this);
@@ -182,8 +188,10 @@ void TMainForm::BuildWindow() {
     ModePicture = new TModePicture(central);
     connect(ModePicture, &TModePicture::clicked, this, [this] {
         LogFileAdd(QStringLiteral("ModePictureClick"));
-        if (ShowMode()) EnterEditMode();
-        else EnterShowMode();
+        if (ShowMode())
+            EnterEditMode();
+        else
+            EnterShowMode();
     });
     top->addWidget(ModePicture, 0, Qt::AlignTop | Qt::AlignRight);
     outer->addLayout(top);
@@ -216,8 +224,10 @@ void TMainForm::ApplySettingsToWindow() {
     CaptionGrid->SetCellFont(s.CaptionGridFontName, s.CaptionGridFontSize);
     OverallBrightness->setValue(std::clamp(s.OverallBrightness, 0, 100));
     DisableEndKey1->setChecked(s.DisableEndKeyInShowMode);
-    if (s.MainWidth > 0 && s.MainHeight > 0) resize(std::max(s.MainWidth, 801), s.MainHeight);
-    else resize(1085, 706);
+    if (s.MainWidth > 0 && s.MainHeight > 0)
+        resize(std::max(s.MainWidth, 801), s.MainHeight);
+    else
+        resize(1085, 706);
     if (s.MainLeft >= 0 && s.MainTop >= 0) move(s.MainLeft, s.MainTop);
 }
 
@@ -311,9 +321,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::FormCloseQuery() {
     LogFileAdd(QStringLiteral("FormCloseQuery"));
     if (!FSession.Script().Changed()) return true;
-    const auto answer = FPrompts->Ask(this, QStringLiteral("Save Changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                      QMessageBox::Question);
+    const auto answer =
+        FPrompts->Ask(this, QStringLiteral("Save Changes?"),
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
     if (answer == QMessageBox::Yes) return Save1Click(); // a failed save keeps the program open
     return answer == QMessageBox::No;
 }

@@ -146,7 +146,7 @@ public:
     QFrame* LoadProgressPanel = nullptr;
     QProgressBar* LoadProgressBar = nullptr;
 
-    QTimer Timer1;    // timed save and backup, 15 minutes
+    QTimer Timer1;     // timed save and backup, 15 minutes
     QTimer StartTimer; // one shot, 100 ms after the first showing: enters show mode
 
 protected:

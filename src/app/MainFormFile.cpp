@@ -127,9 +127,8 @@ void TMainForm::File1Click() {
         QAction* item = ReOpen1->addAction(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
         item->setData(caption);
         item->setVisible(!list.at(i).isEmpty() && QFileInfo::exists(list.at(i)));
-        connect(item, &QAction::triggered, this, [this, caption] {
-            ReOpenClick(caption.mid(caption.indexOf(QLatin1String(": ")) + 2));
-        });
+        connect(item, &QAction::triggered, this,
+                [this, caption] { ReOpenClick(caption.mid(caption.indexOf(QLatin1String(": ")) + 2)); });
     }
 }
 
@@ -161,9 +160,9 @@ void TMainForm::Autonumberlines1Click(bool fromMenu) {
     LogFileAdd(QStringLiteral("Autonumberlines1Click"));
     CaptionScript& script = FSession.Script();
     script.SetChanged(true);
-    if (fromMenu && FPrompts->Ask(this, QStringLiteral("Are you sure you want to renumber the script?"),
-                                  QMessageBox::Ok | QMessageBox::Cancel,
-                                  QMessageBox::Warning) != QMessageBox::Ok)
+    if (fromMenu &&
+        FPrompts->Ask(this, QStringLiteral("Are you sure you want to renumber the script?"),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning) != QMessageBox::Ok)
         return;
     for (int row = 1; row < script.RowCount(); ++row)
         script.SetCell(CaptionScript::ColLine, row, QString::number(row));
@@ -231,24 +230,30 @@ void TMainForm::EmailLogFile1Click() {
     log.Close();
     // The mail program reads the attachment after this returns, and the log is started anew
     // below: it gets a copy of its own.
-    const QString attachment = QFileInfo(log.LogPath()).absolutePath() + QStringLiteral("/LumivantaCapLog-mail.txt");
+    const QString attachment =
+        QFileInfo(log.LogPath()).absolutePath() + QStringLiteral("/LumivantaCapLog-mail.txt");
     QFile::remove(attachment);
     const bool copied = QFile::copy(log.LogPath(), attachment);
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (!copied) {
         FPrompts->ShowMessage(this, QStringLiteral("Unable to prepare the log file for e-mail."));
     } else if (program.isEmpty()) {
-        FPrompts->ShowMessage(this, QStringLiteral("No e-mail program could be started: xdg-email (package "
-                                                   "xdg-utils) is not installed.\nThe log file is \"%1\"; please "
-                                                   "attach it to an e-mail to technical support.")
-                                        .arg(attachment));
+        FPrompts->ShowMessage(this,
+                              QStringLiteral("No e-mail program could be started: xdg-email (package "
+                                             "xdg-utils) is not installed.\nThe log file is \"%1\"; please "
+                                             "attach it to an e-mail to technical support.")
+                                  .arg(attachment));
     } else {
-        const QStringList arguments = {QStringLiteral("--subject"), QStringLiteral("Velantide Log File"),
-                                       QStringLiteral("--body"),
-                                       QStringLiteral("Please enter a description of the problem encountered here."),
-                                       QStringLiteral("--attach"), attachment};
+        const QStringList arguments = {
+            QStringLiteral("--subject"),
+            QStringLiteral("Velantide Log File"),
+            QStringLiteral("--body"),
+            QStringLiteral("Please enter a description of the problem encountered here."),
+            QStringLiteral("--attach"),
+            attachment};
         if (!QProcess::startDetached(program, arguments))
-            FPrompts->ShowMessage(this, QStringLiteral("Unable to start the e-mail program \"%1\".").arg(program));
+            FPrompts->ShowMessage(this,
+                                  QStringLiteral("Unable to start the e-mail program \"%1\".").arg(program));
     }
     log.LogFileInitialise();
 }

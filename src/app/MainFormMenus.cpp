@@ -21,7 +21,9 @@ void TMainForm::MarkUnavailable(QAction* action) {
     action->setProperty(kUnavailable, true);
 }
 
-bool TMainForm::IsUnavailable(const QAction* action) { return action->property(kUnavailable).toBool(); }
+bool TMainForm::IsUnavailable(const QAction* action) {
+    return action->property(kUnavailable).toBool();
+}
 
 QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut) {
     QAction* a = menu->addAction(caption);
@@ -42,8 +44,10 @@ void TMainForm::SetMenuEnabled(QMenu* menu, bool enabled) {
     menu->setEnabled(enabled);
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) continue;
-        if (a->menu()) SetMenuEnabled(a->menu(), enabled);
-        else a->setEnabled(enabled && !IsUnavailable(a));
+        if (a->menu())
+            SetMenuEnabled(a->menu(), enabled);
+        else
+            a->setEnabled(enabled && !IsUnavailable(a));
     }
 }
 
@@ -58,16 +62,16 @@ void TMainForm::BuildMenus() {
 
     // File
     File1 = newMenu(QStringLiteral("&File"), QStringLiteral("File1"));
-    connect(AddItem(File1, QStringLiteral("Open"), QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
-            &TMainForm::Open1Click);
+    connect(AddItem(File1, QStringLiteral("Open"), QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+            this, &TMainForm::Open1Click);
     connect(AddItem(File1, QStringLiteral("Open backups")), &QAction::triggered, this,
             &TMainForm::Openbackups1Click);
     ReOpen1 = File1->addMenu(QStringLiteral("R&eOpen"));
     ReOpen1->setObjectName(QStringLiteral("ReOpen1"));
     connect(AddItem(File1, QStringLiteral("Insert Captions")), &QAction::triggered, this,
             &TMainForm::InsertCaptions1Click);
-    connect(AddItem(File1, QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered, this,
-            [this] { Save1Click(); });
+    connect(AddItem(File1, QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
+            this, [this] { Save1Click(); });
     connect(AddItem(File1, QStringLiteral("Save As")), &QAction::triggered, this, &TMainForm::SaveAs1Click);
     QMenu* import = File1->addMenu(QStringLiteral("Import Text"));
     import->setToolTipsVisible(true);
@@ -96,8 +100,8 @@ void TMainForm::BuildMenus() {
     AddUnavailable(Edit1, QStringLiteral("Delete Line"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     AddUnavailable(Edit1, QStringLiteral("Break Line"), QKeySequence(Qt::CTRL | Qt::Key_P));
     AddUnavailable(Edit1, QStringLiteral("Insert Cell"), QKeySequence(Qt::ALT | Qt::Key_Insert));
-    connect(AddItem(Edit1, QStringLiteral("Goto Line"), QKeySequence(Qt::CTRL | Qt::Key_G)), &QAction::triggered,
-            this, &TMainForm::GotoLine1Click);
+    connect(AddItem(Edit1, QStringLiteral("Goto Line"), QKeySequence(Qt::CTRL | Qt::Key_G)),
+            &QAction::triggered, this, &TMainForm::GotoLine1Click);
     GotoTop1 = AddItem(Edit1, QStringLiteral("Go to Top"));
     connect(GotoTop1, &QAction::triggered, this, &TMainForm::GotoTop1Click);
     Gotobottom1 = AddItem(Edit1, QStringLiteral("Go to bottom"));
@@ -191,7 +195,8 @@ void TMainForm::BuildMenus() {
     DisableEndKey1 = AddItem(Tools1, QStringLiteral("Disable End key in Show Mode"));
     DisableEndKey1->setCheckable(true);
     connect(DisableEndKey1, &QAction::toggled, this, [this](bool on) {
-        LogFileAdd(QStringLiteral("DisableEndKeyInShowModeClick"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        LogFileAdd(QStringLiteral("DisableEndKeyInShowModeClick"),
+                   on ? QStringLiteral("1") : QStringLiteral("0"));
         FSession.Settings().DisableEndKeyInShowMode = on;
     });
 
@@ -231,7 +236,8 @@ void TMainForm::BuildGridPopupMenu() {
     PopupInsertLine = AddUnavailable(GridPopupMenu, QStringLiteral("Insert Line"));
     PopupSpellCheckLine = AddUnavailable(GridPopupMenu, QStringLiteral("Spell Check Line"));
     PopupDeleteColumn = AddUnavailable(GridPopupMenu, QStringLiteral("Delete Column"));
-    for (QAction* a : GridPopupMenu->actions()) a->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction* a : GridPopupMenu->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
     connect(CaptionGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // The caption editor comes with the in-place editors; until then the grid has the focus.
         GridPopupMenuPopup(false);
@@ -241,6 +247,8 @@ void TMainForm::BuildGridPopupMenu() {
 
 void TMainForm::GridPopupMenuPopup(bool captionEditorFocused) {
     LogFileAdd(QStringLiteral("GridPopupMenuPopup"));
-    for (QAction* a : {PopupCut, PopupCopy, PopupPaste, PopupDelete, PopupDeleteColumn}) a->setVisible(true);
-    for (QAction* a : {PopupDeleteLine, PopupInsertLine, PopupSpellCheckLine}) a->setVisible(!captionEditorFocused);
+    for (QAction* a : {PopupCut, PopupCopy, PopupPaste, PopupDelete, PopupDeleteColumn})
+        a->setVisible(true);
+    for (QAction* a : {PopupDeleteLine, PopupInsertLine, PopupSpellCheckLine})
+        a->setVisible(!captionEditorFocused);
 }

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMenu>
 
-bool TMainForm::ShowMode() const { return FSession.ShowMode(); }
+bool TMainForm::ShowMode() const {
+    return FSession.ShowMode();
+}
 
 void TMainForm::EnterShowMode() {
     LogFileAdd(QStringLiteral("EnterShowMode"));
@@ -62,16 +64,20 @@ void TMainForm::EnterEditMode() {
 }
 
 void TMainForm::ReenterCurrentMode() {
-    if (ShowMode()) EnterShowMode();
-    else EnterEditMode();
+    if (ShowMode())
+        EnterShowMode();
+    else
+        EnterEditMode();
 }
 
 void TMainForm::ShowCUEColumn1Click() {
     LogFileAdd(QStringLiteral("ShowCUEColumn1Click"));
     // Show mode keeps the CUE column hidden whatever the check mark says.
     if (ShowMode()) return;
-    if (ShowCUEColumn1->isChecked()) CaptionGrid->ShowColumn(CaptionScript::ColCue);
-    else CaptionGrid->HideColumn(CaptionScript::ColCue);
+    if (ShowCUEColumn1->isChecked())
+        CaptionGrid->ShowColumn(CaptionScript::ColCue);
+    else
+        CaptionGrid->HideColumn(CaptionScript::ColCue);
     FormResize();
 }
 
@@ -87,8 +93,8 @@ void TMainForm::ShowMimic1Click() {
 
 void TMainForm::GotoLine1Click() {
     LogFileAdd(QStringLiteral("GotoLine1Click"));
-    const QString answer =
-        FPrompts->TextInput(this, QStringLiteral("Goto line marker?"), QStringLiteral("Enter line number/marker"), {});
+    const QString answer = FPrompts->TextInput(this, QStringLiteral("Goto line marker?"),
+                                               QStringLiteral("Enter line number/marker"), {});
     if (answer.isEmpty()) return; // cancelled
     CaptionScript& script = FSession.Script();
     for (int row = 1; row < script.RowCount(); ++row)
@@ -148,8 +154,8 @@ bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modi
     case TShowKeyAction::PageUp:
     case TShowKeyAction::PageDown: {
         CaptionScript& script = FSession.Script();
-        const int row = PageTargetRow(script.CurrentRow(), CaptionGrid->VisibleRowCount(), script.RowCount() - 1,
-                                      action == TShowKeyAction::PageUp);
+        const int row = PageTargetRow(script.CurrentRow(), CaptionGrid->VisibleRowCount(),
+                                      script.RowCount() - 1, action == TShowKeyAction::PageUp);
         CaptionGrid->SelectScriptCell(0, row);
         CaptionGrid->scrollTo(CaptionGrid->currentIndex());
         // In the grid the row is now selected: passing the key on would page a second time.
@@ -182,7 +188,7 @@ void TMainForm::PostGraveAccents(QWidget* target, int count) {
     for (int i = 0; i < count; ++i) {
         QCoreApplication::postEvent(
             target, new QKeyEvent(QEvent::KeyPress, Qt::Key_QuoteLeft, Qt::NoModifier, QStringLiteral("`")));
-        QCoreApplication::postEvent(
-            target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_QuoteLeft, Qt::NoModifier, QStringLiteral("`")));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_QuoteLeft,
+                                                          Qt::NoModifier, QStringLiteral("`")));
     }
 }

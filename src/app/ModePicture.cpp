@@ -37,9 +37,13 @@ TModePicture::TModePicture(QWidget* parent)
     FEditImage->raise();
 }
 
-void TModePicture::SetEditImageVisible(bool visible) { FEditImage->setVisible(visible); }
+void TModePicture::SetEditImageVisible(bool visible) {
+    FEditImage->setVisible(visible);
+}
 
-bool TModePicture::EditImageVisible() const { return !FEditImage->isHidden(); }
+bool TModePicture::EditImageVisible() const {
+    return !FEditImage->isHidden();
+}
 
 void TModePicture::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit clicked();

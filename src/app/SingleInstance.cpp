@@ -10,7 +10,8 @@ QString TSingleInstance::DefaultLockPath() {
     return QDir::tempPath() + QLatin1Char('/') + InstanceName() + QStringLiteral(".lock");
 }
 
-TSingleInstance::TSingleInstance(QString lockPath) : FLockPath(std::move(lockPath)) {}
+TSingleInstance::TSingleInstance(QString lockPath) : FLockPath(std::move(lockPath)) {
+}
 
 bool TSingleInstance::TryLock() {
     FLock = std::make_unique<QLockFile>(FLockPath);

@@ -27,12 +27,14 @@ QString TQtUserPrompts::GetSaveFileName(QWidget* parent, const TFileDialogSpec& 
 }
 
 void TQtUserPrompts::ShowMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 
 QMessageBox::StandardButton TQtUserPrompts::Ask(QWidget* parent, const QString& text,
-                                                QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::Icon icon) {
     QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

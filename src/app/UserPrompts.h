@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QString>
 
-
 class QWidget;
 
 struct TFileDialogSpec {
@@ -25,8 +24,8 @@ public:
     // A modal message with an OK button.
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
     // A modal question; returns the button chosen.
-    virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
-                                            QMessageBox::Icon icon) = 0;
+    virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                            QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
     // A message that neither takes the keyboard nor stops anything; the same text is not
     // shown twice while it is open.
     virtual void ShowNonBlockingMessage(QWidget* parent, const QString& text) = 0;
@@ -41,8 +40,8 @@ public:
     QString GetOpenFileName(QWidget* parent, const TFileDialogSpec& spec) override;
     QString GetSaveFileName(QWidget* parent, const TFileDialogSpec& spec) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
-    QMessageBox::StandardButton Ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
-                                    QMessageBox::Icon icon) override;
+    QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
     void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
     QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& defaultValue) override;

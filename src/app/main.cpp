@@ -15,10 +15,12 @@
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const TCommandLine cl = TCommandLine::Parse(arguments);
     if (!cl.Error.isEmpty() || cl.Help) {
-        std::fprintf(cl.Help ? stdout : stderr, "%s%s", qPrintable(cl.Error.isEmpty() ? QString() : cl.Error + '\n'),
+        std::fprintf(cl.Help ? stdout : stderr, "%s%s",
+                     qPrintable(cl.Error.isEmpty() ? QString() : cl.Error + '\n'),
                      qPrintable(TCommandLine::Usage()));
         return cl.Help ? 0 : 64;
     }
@@ -26,8 +28,10 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         QString error;
         const int rc = ConvertScriptFile(cl.ConvertIn, cl.ConvertOut, &error);
-        if (rc != 0) std::fprintf(stderr, "%s\n", qPrintable(error));
-        else std::printf("Converted \"%s\" to \"%s\"\n", qPrintable(cl.ConvertIn), qPrintable(cl.ConvertOut));
+        if (rc != 0)
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        else
+            std::printf("Converted \"%s\" to \"%s\"\n", qPrintable(cl.ConvertIn), qPrintable(cl.ConvertOut));
         return rc;
     }
 

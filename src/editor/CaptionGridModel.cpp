@@ -23,22 +23,30 @@ TCaptionGridModel::TCaptionGridModel(CaptionScript& script, QObject* parent)
     });
     connect(&script, &CaptionScript::rowsAboutToBeInserted, this, [this](int first, int last) {
         FResetting = first < 1;
-        if (FResetting) beginResetModel();
-        else beginInsertRows(QModelIndex(), ModelRow(first), ModelRow(last));
+        if (FResetting)
+            beginResetModel();
+        else
+            beginInsertRows(QModelIndex(), ModelRow(first), ModelRow(last));
     });
     connect(&script, &CaptionScript::rowsInserted, this, [this](int, int) {
-        if (FResetting) endResetModel();
-        else endInsertRows();
+        if (FResetting)
+            endResetModel();
+        else
+            endInsertRows();
         FResetting = false;
     });
     connect(&script, &CaptionScript::rowsAboutToBeRemoved, this, [this](int first, int last) {
         FResetting = first < 1;
-        if (FResetting) beginResetModel();
-        else beginRemoveRows(QModelIndex(), ModelRow(first), ModelRow(last));
+        if (FResetting)
+            beginResetModel();
+        else
+            beginRemoveRows(QModelIndex(), ModelRow(first), ModelRow(last));
     });
     connect(&script, &CaptionScript::rowsRemoved, this, [this](int, int) {
-        if (FResetting) endResetModel();
-        else endRemoveRows();
+        if (FResetting)
+            endResetModel();
+        else
+            endRemoveRows();
         FResetting = false;
     });
     connect(&script, &CaptionScript::columnsAboutToBeInserted, this,

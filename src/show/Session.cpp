@@ -16,7 +16,8 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
       FStore(OpenSettingsStore(options.SettingsFile)),
       FLog(options.LogFolder.isEmpty() ? TLog::DefaultFolder() : options.LogFolder),
       FDocument(FScript, FSettings.ReOpenList,
-                options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder() : options.BackupFolder),
+                options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder()
+                                               : options.BackupFolder),
       FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic), FRenderer(FSignFonts),
       FOutputs(*FClock, FSignDetails, FRenderer, [this] { return LanguageHeaders(); }) {
     FStartTimeMs = FClock->NowMs();
@@ -33,9 +34,13 @@ void TSession::StartLog() {
     InstallLog(&FLog);
 }
 
-bool TSession::LoadFromRegistry() { return FSettings.LoadFromRegistry(*FStore); }
+bool TSession::LoadFromRegistry() {
+    return FSettings.LoadFromRegistry(*FStore);
+}
 
-void TSession::LoadDmxFromRegistry() { FSettings.LoadDmxFromRegistry(*FStore); }
+void TSession::LoadDmxFromRegistry() {
+    FSettings.LoadDmxFromRegistry(*FStore);
+}
 
 void TSession::SaveToRegistry() {
     FSettings.SaveToRegistry(*FStore);
@@ -64,10 +69,13 @@ bool TSession::IsStringTooWide(const QString& caption) const {
     return FSignFonts.IsStringTooWide(Cp1252::Encode(caption));
 }
 
-void TSession::ShowSign(int row) { FMimic.ShowSign(row, ScriptPreviewSource(FScript)); }
+void TSession::ShowSign(int row) {
+    FMimic.ShowSign(row, ScriptPreviewSource(FScript));
+}
 
 QStringList TSession::LanguageHeaders() const {
     QStringList headers;
-    for (int col = CaptionScript::ColCaption; col < FScript.ColCount(); ++col) headers << FScript.Cell(col, 0);
+    for (int col = CaptionScript::ColCaption; col < FScript.ColCount(); ++col)
+        headers << FScript.Cell(col, 0);
     return headers;
 }

@@ -3,15 +3,16 @@
 // and their store, the log, the clock, the caption script with its document (file names, reopen
 // list, backups), the show mode flag, the sign fonts with the current sign font, the mimic, the
 // outgoing message queue with the outputs behind it (port table, dispatcher, tablets' side
-// channels) and the show timer. Later parts (the cue inputs, the show engine) join it here. No widgets: everything here runs and is tested without a window.
+// channels) and the show timer. Later parts (the cue inputs, the show engine) join it here. No widgets:
+// everything here runs and is tested without a window.
 
 #include "outputs/MessageQueue.h"
 #include "outputs/Outputs.h"
-#include "render/SignDisplayDetails.h"
-#include "render/SignPicture.h"
 #include "render/ShowTimer.h"
+#include "render/SignDisplayDetails.h"
 #include "render/SignFonts.h"
 #include "render/SignMimic.h"
+#include "render/SignPicture.h"
 #include "script/CaptionScript.h"
 #include "script/ScriptDocument.h"
 #include "support/Clock.h"
@@ -24,9 +25,9 @@
 #include <memory>
 
 struct TSessionOptions {
-    QString SettingsFile; // --settings; empty: the user's own store
-    QString LogFolder;    // empty: TLog::DefaultFolder()
-    QString BackupFolder; // empty: TScriptDocument::DefaultBackupFolder()
+    QString SettingsFile;    // --settings; empty: the user's own store
+    QString LogFolder;       // empty: TLog::DefaultFolder()
+    QString BackupFolder;    // empty: TScriptDocument::DefaultBackupFolder()
     TClock* Clock = nullptr; // not owned; nullptr: the system clock
 };
 

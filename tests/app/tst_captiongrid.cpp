@@ -53,7 +53,9 @@ TCellPicture Paint(const TCaptionGrid& grid, int col, int row, QRect rect, bool 
     return p;
 }
 
-QColor Rgb(TColourRef ref) { return ColourFromRef(ref); }
+QColor Rgb(TColourRef ref) {
+    return ColourFromRef(ref);
+}
 } // namespace
 
 class TstCaptionGrid : public QObject {
@@ -143,12 +145,14 @@ void TstCaptionGrid::ordinaryLineTextByJustification() {
     } else if (justification == QLatin1String("Right")) {
         QVERIFY2(p.MaxInk <= right && p.MaxInk >= right - 4, qPrintable(QString::number(p.MaxInk)));
     } else {
-        QVERIFY2(p.MinInk >= rect.left() + 2 && p.MinInk <= rect.left() + 4, qPrintable(QString::number(p.MinInk)));
+        QVERIFY2(p.MinInk >= rect.left() + 2 && p.MinInk <= rect.left() + 4,
+                 qPrintable(QString::number(p.MinInk)));
     }
 }
 
 void TstCaptionGrid::centredTextWiderThanCellStartsLeftOfIt() {
-    const int row = Row(QStringLiteral("A caption a good deal wider than its cell"), QStringLiteral("Centre"));
+    const int row =
+        Row(QStringLiteral("A caption a good deal wider than its cell"), QStringLiteral("Centre"));
     const QRect rect(150, 0, 60, 24);
     const TCellPicture p = Paint(*FGrid, CaptionScript::ColCaption, row, rect, false);
     QVERIFY(p.MinInk < rect.left());
@@ -160,8 +164,9 @@ void TstCaptionGrid::overlengthIgnoresJustification() {
     const QRect rect(100, 0, 300, 24);
     const TCellPicture p = Paint(*FGrid, CaptionScript::ColCaption, row, rect, false);
     QCOMPARE(p.Background, Rgb(TSettings::DefaultOverlength().Background)); // red
-    QVERIFY(p.HasColour(Rgb(TSettings::DefaultOverlength().Text)));          // aqua
-    QVERIFY2(p.MinInk >= rect.left() + 2 && p.MinInk <= rect.left() + 4, qPrintable(QString::number(p.MinInk)));
+    QVERIFY(p.HasColour(Rgb(TSettings::DefaultOverlength().Text)));         // aqua
+    QVERIFY2(p.MinInk >= rect.left() + 2 && p.MinInk <= rect.left() + 4,
+             qPrintable(QString::number(p.MinInk)));
 }
 
 void TstCaptionGrid::overlengthCommentPaintsAsComment() {
@@ -177,8 +182,10 @@ void TstCaptionGrid::commentAndMarkerLines_data() {
     QTest::addColumn<QColor>("text");
     QTest::addColumn<QColor>("back");
     QTest::newRow("comment") << QStringLiteral("CO: act one") << QColor(Qt::white) << QColor(Qt::black);
-    QTest::newRow("auto start") << QStringLiteral("START AUTO") << QColor(0, 255, 0) << QColor(0x80, 0x80, 0x80);
-    QTest::newRow("auto stop") << QStringLiteral("STOP AUTO") << QColor(255, 0, 0) << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("auto start") << QStringLiteral("START AUTO") << QColor(0, 255, 0)
+                                << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("auto stop") << QStringLiteral("STOP AUTO") << QColor(255, 0, 0)
+                               << QColor(0x80, 0x80, 0x80);
 }
 
 void TstCaptionGrid::commentAndMarkerLines() {
@@ -193,7 +200,8 @@ void TstCaptionGrid::commentAndMarkerLines() {
     for (bool showMode : {false, true}) {
         FGrid->SetShowMode(showMode);
         for (bool selected : {false, true}) {
-            const TCellPicture p = Paint(*FGrid, CaptionScript::ColCaption, row, QRect(40, 0, 300, 24), selected);
+            const TCellPicture p =
+                Paint(*FGrid, CaptionScript::ColCaption, row, QRect(40, 0, 300, 24), selected);
             QCOMPARE(p.Background, back);
             QVERIFY(p.HasColour(text));
             // Raw text from the left, whatever the justification.
@@ -252,13 +260,17 @@ void TstCaptionGrid::italicSpans() {
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setPen(Qt::yellow);
-    const QString text = QStringLiteral("one") + kToggle + QStringLiteral("two") + kToggle + QStringLiteral("three");
+    const QString text =
+        QStringLiteral("one") + kToggle + QStringLiteral("two") + kToggle + QStringLiteral("three");
     const int end = TCaptionGrid::TextOut(painter, font, 10, 2, text);
-    QCOMPARE(end, 10 + up.horizontalAdvance(QStringLiteral("one")) + it.horizontalAdvance(QStringLiteral("two")) +
-                      gap + up.horizontalAdvance(QStringLiteral("three")));
+    QCOMPARE(end, 10 + up.horizontalAdvance(QStringLiteral("one")) +
+                      it.horizontalAdvance(QStringLiteral("two")) + gap +
+                      up.horizontalAdvance(QStringLiteral("three")));
     // A toggle without a partner makes the rest italic.
-    const int open = TCaptionGrid::TextOut(painter, font, 0, 2, QStringLiteral("a") + kToggle + QStringLiteral("bc"));
-    QCOMPARE(open, up.horizontalAdvance(QStringLiteral("a")) + it.horizontalAdvance(QStringLiteral("bc")) + gap);
+    const int open =
+        TCaptionGrid::TextOut(painter, font, 0, 2, QStringLiteral("a") + kToggle + QStringLiteral("bc"));
+    QCOMPARE(open,
+             up.horizontalAdvance(QStringLiteral("a")) + it.horizontalAdvance(QStringLiteral("bc")) + gap);
     // No toggle: one upright piece.
     QCOMPARE(TCaptionGrid::TextOut(painter, font, 5, 2, QStringLiteral("plain")),
              5 + up.horizontalAdvance(QStringLiteral("plain")));
@@ -282,32 +294,48 @@ void TstCaptionGrid::columnWidthRule() {
 void TstCaptionGrid::sizingFromContent() {
     const QFontMetrics fm(FGrid->CellFont());
     QString wide = QStringLiteral("word");
-    while (fm.horizontalAdvance(wide) <= 401) wide += QStringLiteral(" word");
+    while (fm.horizontalAdvance(wide) <= 401)
+        wide += QStringLiteral(" word");
     Row(wide);
     Row(QStringLiteral("short"));
     FScript->SetCell(CaptionScript::ColCue, 2, QStringLiteral("CLEAR"));
     FGrid->SetColumnWidthsFromContent();
     QCOMPARE(FGrid->columnWidth(CaptionScript::ColCaption), 620);
-    const int cueWidest = std::max(fm.horizontalAdvance(QStringLiteral("CUE")), fm.horizontalAdvance(QStringLiteral("CLEAR")));
+    const int cueWidest =
+        std::max(fm.horizontalAdvance(QStringLiteral("CUE")), fm.horizontalAdvance(QStringLiteral("CLEAR")));
     QCOMPARE(FGrid->columnWidth(CaptionScript::ColCue), cueWidest + 20);
     QCOMPARE(FGrid->SavedColumnWidths()[CaptionScript::ColCue], cueWidest + 20);
     // In show mode the setup columns are hidden again afterwards.
     FGrid->SetShowMode(true);
     FGrid->SetColumnWidthsFromContent();
-    for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(FGrid->isColumnHidden(col));
+    for (int col : TCaptionGrid::ShowModeHiddenColumns())
+        QVERIFY(FGrid->isColumnHidden(col));
     QVERIFY(!FGrid->isColumnHidden(CaptionScript::ColTiming));
 }
 
 void TstCaptionGrid::widestTextMatchesMeasuringEveryCell() {
     // Texts with kerning pairs, accents, italic toggles and varied lengths; sizing skips most
     // cells and must still find the widest one.
-    const QString pieces[] = {QStringLiteral("AV"), "To", "Wa", "ll", "ii", "WW", "mm", QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "fi", "..", "Yo", "1", "0"};
+    const QString pieces[] = {QStringLiteral("AV"),
+                              "To",
+                              "Wa",
+                              "ll",
+                              "ii",
+                              "WW",
+                              "mm",
+                              QString::fromUtf8("\xc3\xa9t\xc3\xa9"),
+                              "fi",
+                              "..",
+                              "Yo",
+                              "1",
+                              "0"};
     quint32 seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (int row = 1; row <= 400; ++row) {
         QString text;
         const int n = 1 + int(next() % 12);
-        for (int i = 0; i < n; ++i) text += pieces[next() % 13];
+        for (int i = 0; i < n; ++i)
+            text += pieces[next() % 13];
         if (row % 7 == 0) text.insert(1, kToggle);
         FScript->SetCell(int(row % 3) + CaptionScript::ColCaption, row, text);
     }
@@ -331,16 +359,19 @@ void TstCaptionGrid::hiddenColumnComesBackAtSavedWidth() {
 }
 
 void TstCaptionGrid::showModeHidesSetupColumnsAndSelectsRows() {
-    for (int i = 0; i < 5; ++i) Row(QStringLiteral("line %1").arg(i));
+    for (int i = 0; i < 5; ++i)
+        Row(QStringLiteral("line %1").arg(i));
     FGrid->SetShowMode(true);
-    for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(FGrid->isColumnHidden(col));
+    for (int col : TCaptionGrid::ShowModeHiddenColumns())
+        QVERIFY(FGrid->isColumnHidden(col));
     QCOMPARE(FGrid->selectionBehavior(), QAbstractItemView::SelectRows);
     FScript->SetCurrentRow(3);
     QCOMPARE(FGrid->currentIndex().row(), 2);
     QVERIFY(FGrid->selectionModel()->isRowSelected(2, QModelIndex()));
     QCOMPARE(FScript->CurrentCol(), 0);
     FGrid->SetShowMode(false);
-    for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(!FGrid->isColumnHidden(col));
+    for (int col : TCaptionGrid::ShowModeHiddenColumns())
+        QVERIFY(!FGrid->isColumnHidden(col));
     QCOMPARE(FGrid->selectionBehavior(), QAbstractItemView::SelectItems);
     QCOMPARE(FGrid->selectionMode(), QAbstractItemView::ContiguousSelection);
 }
@@ -350,7 +381,8 @@ void TstCaptionGrid::headerOfCaptionColumns() {
     s.ShowMode = {0x0000FFFF, 0x00400000}; // header background: the show-mode background
     s.Caption = {0x00FFFFFF, 0x00000000};  // header text: the caption colour
     FGrid->ApplySettings(s);
-    for (int i = 0; i < 4; ++i) Row(QStringLiteral("line"));
+    for (int i = 0; i < 4; ++i)
+        Row(QStringLiteral("line"));
     FGrid->show();
     QVERIFY(QTest::qWaitForWindowExposed(FGrid.get()));
     QHeaderView* header = FGrid->horizontalHeader();

@@ -8,21 +8,21 @@
 #include "script/ScriptFile.h"
 #include "show/Session.h"
 
+#include "outputs/ui/OutputPortForm.h"
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QHeaderView>
 #include <QProgressBar>
-#include <QSpinBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
-#include "outputs/ui/OutputPortForm.h"
 #include <QTest>
+#include <QTimer>
 
 namespace {
 void WriteScript(const QString& path, int lines, const QString& prefix = QStringLiteral("line")) {
@@ -133,7 +133,8 @@ void TstMainForm::MakeForm(const QString& commandLineScript) {
     options.BackupFolder = Path(QStringLiteral("backups"));
     FSession = std::make_unique<TSession>(options);
     FSession->StartLog();
-    FForm = std::make_unique<TMainForm>(*FSession, commandLineScript, std::make_unique<TScriptedPrompts>(FAnswers));
+    FForm = std::make_unique<TMainForm>(*FSession, commandLineScript,
+                                        std::make_unique<TScriptedPrompts>(FAnswers));
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QTRY_VERIFY(FForm->GoToShow1->isChecked());
@@ -157,7 +158,8 @@ void TstMainForm::startUpEndsInShowMode() {
     QTRY_VERIFY(FForm->GoToShow1->isChecked());
     QVERIFY(!FForm->GoToEdit1->isChecked());
     QVERIFY(!FForm->ModePicture->EditImageVisible());
-    for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(FForm->Grid()->isColumnHidden(col));
+    for (int col : TCaptionGrid::ShowModeHiddenColumns())
+        QVERIFY(FForm->Grid()->isColumnHidden(col));
     QVERIFY(!FForm->Edit1->isEnabled());
     QVERIFY(!FForm->Search1->isEnabled());
     QVERIFY(!FForm->Tools1->isEnabled());
@@ -225,26 +227,33 @@ void TstMainForm::modeSwitches() {
     MakeForm();
     TCaptionGrid* grid = FForm->Grid();
     grid->setFocus();
-    if (how == QLatin1String("keys")) QTest::keyClick(grid, Qt::Key_F4);
-    else if (how == QLatin1String("picture")) QTest::mouseClick(FForm->ModePicture, Qt::LeftButton);
-    else QTest::keyClick(grid, Qt::Key_E);
+    if (how == QLatin1String("keys"))
+        QTest::keyClick(grid, Qt::Key_F4);
+    else if (how == QLatin1String("picture"))
+        QTest::mouseClick(FForm->ModePicture, Qt::LeftButton);
+    else
+        QTest::keyClick(grid, Qt::Key_E);
     QVERIFY(!FSession->ShowMode());
     QVERIFY(FForm->GoToEdit1->isChecked());
     QVERIFY(!FForm->GoToShow1->isChecked());
     QVERIFY(FForm->ModePicture->EditImageVisible());
-    for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(!grid->isColumnHidden(col));
+    for (int col : TCaptionGrid::ShowModeHiddenColumns())
+        QVERIFY(!grid->isColumnHidden(col));
     QVERIFY(FForm->Edit1->isEnabled() && FForm->Search1->isEnabled() && FForm->Tools1->isEnabled());
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
     // E types nothing in edit mode and switches nothing.
     QTest::keyClick(grid, Qt::Key_E);
     QVERIFY(!FSession->ShowMode());
-    if (how == QLatin1String("picture")) QTest::mouseClick(FForm->ModePicture, Qt::LeftButton);
-    else QTest::keyClick(grid, Qt::Key_F5);
+    if (how == QLatin1String("picture"))
+        QTest::mouseClick(FForm->ModePicture, Qt::LeftButton);
+    else
+        QTest::keyClick(grid, Qt::Key_F5);
     QVERIFY(FSession->ShowMode());
     QVERIFY(FForm->GoToShow1->isChecked());
     QVERIFY(!FForm->GoToEdit1->isChecked());
     QVERIFY(!FForm->ModePicture->EditImageVisible());
-    for (int col : TCaptionGrid::ShowModeHiddenColumns()) QVERIFY(grid->isColumnHidden(col));
+    for (int col : TCaptionGrid::ShowModeHiddenColumns())
+        QVERIFY(grid->isColumnHidden(col));
     QVERIFY(!FForm->Edit1->isEnabled());
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
 }
@@ -407,7 +416,8 @@ void TstMainForm::editModeSignPreview() {
         const QImage image = FForm->SignImage->Image().convertToFormat(QImage::Format_RGB32);
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != qRgb(0, 0, 0);
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) != qRgb(0, 0, 0);
         return n;
     };
     FForm->EnterEditMode();
@@ -425,8 +435,10 @@ void TstMainForm::editModeSignPreview() {
 void TstMainForm::menuBarLayout() {
     MakeForm();
     QStringList titles;
-    for (QAction* a : FForm->menuBar()->actions()) titles << a->text().remove(QLatin1Char('&'));
-    QCOMPARE(titles, (QStringList{"File", "Edit", "Search", "View", "Mode", "Communications", "Tools", "Help"}));
+    for (QAction* a : FForm->menuBar()->actions())
+        titles << a->text().remove(QLatin1Char('&'));
+    QCOMPARE(titles,
+             (QStringList{"File", "Edit", "Search", "View", "Mode", "Communications", "Tools", "Help"}));
     const struct {
         QMenu* menu;
         const char* caption;
@@ -493,11 +505,13 @@ void TstMainForm::editOutputPortsEntersEditModeFirst() {
 void TstMainForm::gridPopupVisibility() {
     MakeForm();
     FForm->GridPopupMenuPopup(true);
-    QVERIFY(FForm->PopupCut->isVisible() && FForm->PopupPaste->isVisible() && FForm->PopupDeleteColumn->isVisible());
+    QVERIFY(FForm->PopupCut->isVisible() && FForm->PopupPaste->isVisible() &&
+            FForm->PopupDeleteColumn->isVisible());
     QVERIFY(!FForm->PopupDeleteLine->isVisible() && !FForm->PopupInsertLine->isVisible() &&
             !FForm->PopupSpellCheckLine->isVisible());
     FForm->GridPopupMenuPopup(false);
-    for (QAction* a : FForm->GridPopupMenu->actions()) QVERIFY(a->isVisible());
+    for (QAction* a : FForm->GridPopupMenu->actions())
+        QVERIFY(a->isVisible());
 }
 
 void TstMainForm::saveKeepsSaveOverCopy() {
@@ -517,7 +531,7 @@ void TstMainForm::saveKeepsSaveOverCopy() {
     FSession->Script().SetCell(CaptionScript::ColCaption, 1, QStringLiteral("third"));
     QVERIFY(FForm->Save1Click());
     QCOMPARE(ReadAll(Path(QStringLiteral("show.~lvc"))), first); // the older copy is kept
-    QVERIFY(FAnswers.SaveSpecs.isEmpty()); // Save asks nothing when it has a name
+    QVERIFY(FAnswers.SaveSpecs.isEmpty());                       // Save asks nothing when it has a name
 }
 
 void TstMainForm::failedSaveIsShown() {
@@ -632,13 +646,17 @@ void TstMainForm::insertCaptions() {
     FAnswers.OpenAnswers = {three};
     FAnswers.AskAnswers = {QMessageBox::StandardButton(answer)};
     FForm->InsertCaptions1Click();
-    QCOMPARE(FAnswers.Questions, QStringList{QStringLiteral("Are you sure you want to renumber the script?")});
+    QCOMPARE(FAnswers.Questions,
+             QStringList{QStringLiteral("Are you sure you want to renumber the script?")});
     const CaptionScript& s = FSession->Script();
     QCOMPARE(s.LineCount(), 8);
     const QStringList expected = {"old 1", "new 1", "new 2", "new 3", "old 2", "old 3", "old 4", "old 5"};
-    for (int i = 0; i < 8; ++i) QCOMPARE(s.Cell(CaptionScript::ColCaption, i + 1), expected.at(i));
-    if (answer == QMessageBox::Ok) QCOMPARE(s.Cell(CaptionScript::ColLine, 8), QStringLiteral("8"));
-    else QCOMPARE(s.Cell(CaptionScript::ColLine, 8), QStringLiteral("5"));
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(s.Cell(CaptionScript::ColCaption, i + 1), expected.at(i));
+    if (answer == QMessageBox::Ok)
+        QCOMPARE(s.Cell(CaptionScript::ColLine, 8), QStringLiteral("8"));
+    else
+        QCOMPARE(s.Cell(CaptionScript::ColLine, 8), QStringLiteral("5"));
     QVERIFY(s.Changed());
 }
 
@@ -731,16 +749,20 @@ void TstMainForm::emailLogFile() {
     {
         QFile script(bin + QStringLiteral("/xdg-email"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n").arg(record).toLocal8Bit());
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n")
+                         .arg(record)
+                         .toLocal8Bit());
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     LogFileAdd(QStringLiteral("mail marker"));
     FForm->EmailLogFile1Click();
     qputenv("PATH", oldPath);
     QTRY_VERIFY(QFileInfo(record).size() > 0);
-    const QStringList args = QString::fromLocal8Bit(ReadAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(args.mid(0, 5), (QStringList{"--subject", "Velantide Log File", "--body",
-                                          "Please enter a description of the problem encountered here.", "--attach"}));
+    const QStringList args =
+        QString::fromLocal8Bit(ReadAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(args.mid(0, 5),
+             (QStringList{"--subject", "Velantide Log File", "--body",
+                          "Please enter a description of the problem encountered here.", "--attach"}));
     QVERIFY(ReadAll(args.value(5)).contains("mail marker"));
     QVERIFY(FSession->Log().IsOpen());
 }
@@ -750,7 +772,8 @@ void TstMainForm::unhandledErrorIsLoggedAndProgramGoesOn() {
     TThrower thrower;
     QEvent e(QEvent::User);
     QCoreApplication::sendEvent(&thrower, &e);
-    QVERIFY(ReadAll(FSession->Log().LogPath()).contains("EXCEPTION********************\tthrown by a handler"));
+    QVERIFY(
+        ReadAll(FSession->Log().LogPath()).contains("EXCEPTION********************\tthrown by a handler"));
     QTest::keyClick(FForm->Grid(), Qt::Key_F4);
     QVERIFY(!FSession->ShowMode());
 }

@@ -23,18 +23,26 @@ void TstShowKeys::keyTable_data() {
     QTest::addColumn<bool>("disableEnd");
     QTest::addColumn<TShowKeyAction>("action");
     using A = TShowKeyAction;
-    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
-    QTest::newRow("right, grid") << int(Qt::Key_Right) << none << true << true << false << false << A::ShowNext;
-    QTest::newRow("right, quick text") << int(Qt::Key_Right) << none << true << false << true << false << A::PassOn;
-    QTest::newRow("right, edit mode") << int(Qt::Key_Right) << none << false << true << false << false << A::PassOn;
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier,
+              shift = Qt::ShiftModifier;
+    QTest::newRow("right, grid") << int(Qt::Key_Right) << none << true << true << false << false
+                                 << A::ShowNext;
+    QTest::newRow("right, quick text")
+        << int(Qt::Key_Right) << none << true << false << true << false << A::PassOn;
+    QTest::newRow("right, edit mode")
+        << int(Qt::Key_Right) << none << false << true << false << false << A::PassOn;
     QTest::newRow("page up") << int(Qt::Key_PageUp) << none << true << false << true << false << A::PageUp;
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << none << true << true << false << false << A::PageDown;
-    QTest::newRow("page down, edit") << int(Qt::Key_PageDown) << none << false << true << false << false << A::PassOn;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << none << true << true << false << false
+                               << A::PageDown;
+    QTest::newRow("page down, edit") << int(Qt::Key_PageDown) << none << false << true << false << false
+                                     << A::PassOn;
     QTest::newRow("end, allowed") << int(Qt::Key_End) << none << true << true << false << false << A::PassOn;
     QTest::newRow("end, disabled") << int(Qt::Key_End) << none << true << true << false << true << A::Discard;
-    QTest::newRow("end, disabled, edit") << int(Qt::Key_End) << none << false << true << false << true << A::PassOn;
+    QTest::newRow("end, disabled, edit")
+        << int(Qt::Key_End) << none << false << true << false << true << A::PassOn;
     QTest::newRow("B") << int(Qt::Key_B) << none << true << true << false << false << A::QuickClear;
-    QTest::newRow("shift+b is B") << int(Qt::Key_B) << shift << true << true << false << false << A::QuickClear;
+    QTest::newRow("shift+b is B") << int(Qt::Key_B) << shift << true << true << false << false
+                                  << A::QuickClear;
     QTest::newRow("C") << int(Qt::Key_C) << none << true << true << false << false << A::ClearDisplay;
     QTest::newRow("E") << int(Qt::Key_E) << none << true << true << false << false << A::EnterEditMode;
     QTest::newRow("Ctrl+E is not E") << int(Qt::Key_E) << ctrl << true << true << false << false << A::PassOn;
@@ -46,9 +54,12 @@ void TstShowKeys::keyTable_data() {
     QTest::newRow("Q") << int(Qt::Key_Q) << none << true << true << false << false << A::FocusQuickText;
     QTest::newRow("S") << int(Qt::Key_S) << none << true << true << false << false << A::ShowNext;
     QTest::newRow("X") << int(Qt::Key_X) << none << true << true << false << false << A::PassOn;
-    QTest::newRow("Alt+2, edit") << int(Qt::Key_2) << alt << false << false << false << false << A::PostTwoGraves;
-    QTest::newRow("Alt+2, show") << int(Qt::Key_2) << alt << true << true << false << false << A::PostTwoGraves;
-    QTest::newRow("Alt+grave") << int(Qt::Key_QuoteLeft) << alt << false << false << false << false << A::PostOneGrave;
+    QTest::newRow("Alt+2, edit") << int(Qt::Key_2) << alt << false << false << false << false
+                                 << A::PostTwoGraves;
+    QTest::newRow("Alt+2, show") << int(Qt::Key_2) << alt << true << true << false << false
+                                 << A::PostTwoGraves;
+    QTest::newRow("Alt+grave") << int(Qt::Key_QuoteLeft) << alt << false << false << false << false
+                               << A::PostOneGrave;
     QTest::newRow("2 alone") << int(Qt::Key_2) << none << true << true << false << false << A::PassOn;
 }
 

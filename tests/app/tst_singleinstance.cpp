@@ -66,8 +66,8 @@ void TstSingleInstance::secondStartIsRefused() {
     second.start(program, {QStringLiteral("--settings"), settings});
     QVERIFY(second.waitForStarted());
     QByteArray errors;
-    QTRY_VERIFY_WITH_TIMEOUT((errors += second.readAllStandardError()).contains("Only one running instance allowed"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += second.readAllStandardError()).contains("Only one running instance allowed"), 10000);
     // The refusal is on screen (a message box that waits for OK); nothing was touched.
     QCOMPARE(Digest(settings), settingsBefore);
     QVERIFY(!QFile::exists(logFolder + QStringLiteral("/LumivantaCapLog.txt~")));

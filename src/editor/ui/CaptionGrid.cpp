@@ -19,7 +19,8 @@ class TCaptionGridDelegate : public QStyledItemDelegate {
 public:
     explicit TCaptionGridDelegate(TCaptionGrid& grid) : QStyledItemDelegate(&grid), FGrid(grid) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (index.column() == CaptionScript::ColTiming) {
             QStyleOptionViewItem o(option);
             o.font = FGrid.CellFont();
@@ -41,7 +42,9 @@ private:
 
 } // namespace
 
-QColor ColourFromRef(TColourRef c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ColourFromRef(TColourRef c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 const std::array<int, 4>& TCaptionGrid::ShowModeHiddenColumns() {
     static const std::array<int, 4> cols = {CaptionScript::ColJustification, CaptionScript::ColSpeed,
@@ -70,14 +73,15 @@ void TCaptionGridHeader::paintSection(QPainter* painter, const QRect& rect, int 
     QString text;
     int x = rect.left() + 4;
     if (logicalIndex < CaptionScript::ColCaption) {
-        static const QStringList names = {QStringLiteral("Line "), QStringLiteral("CUE"),
+        static const QStringList names = {QStringLiteral("Line "),         QStringLiteral("CUE"),
                                           QStringLiteral("Justification"), QStringLiteral("Bright"),
-                                          QStringLiteral("Speed"), QStringLiteral("Timing")};
+                                          QStringLiteral("Speed"),         QStringLiteral("Timing")};
         text = names.at(logicalIndex);
         if (logicalIndex == CaptionScript::ColLine) x = rect.left();
         painter->setPen(Qt::yellow);
     } else {
-        const bool selected = selectionModel() && selectionModel()->isColumnSelected(logicalIndex, QModelIndex());
+        const bool selected =
+            selectionModel() && selectionModel()->isColumnSelected(logicalIndex, QModelIndex());
         painter->fillRect(rect, selected ? FGrid.HighlightColour() : ColourFromRef(c.ShowMode.Background));
         painter->setPen(ColourFromRef(c.Caption.Text));
         text = FGrid.Script().Cell(logicalIndex, 0);
@@ -120,7 +124,8 @@ TCaptionGrid::TCaptionGrid(CaptionScript& script, QWidget* parent)
     FSavedWidths.fill(0);
     // The designed widths of the fixed columns; the last column takes the rest of the window.
     const int designed[] = {48, 48, 90, 50, 50, 64, 400};
-    for (int i = 0; i < 7; ++i) FSavedWidths[static_cast<size_t>(i)] = designed[i];
+    for (int i = 0; i < 7; ++i)
+        FSavedWidths[static_cast<size_t>(i)] = designed[i];
     for (int i = 0; i < FModel.columnCount(); ++i)
         setColumnWidth(i, FSavedWidths[static_cast<size_t>(std::min(i, kSavedWidthCount - 1))] > 0
                               ? FSavedWidths[static_cast<size_t>(std::min(i, kSavedWidthCount - 1))]
@@ -146,7 +151,9 @@ QFont TCaptionGrid::HeaderFont() const {
     return f;
 }
 
-QColor TCaptionGrid::HighlightColour() const { return palette().color(QPalette::Active, QPalette::Highlight); }
+QColor TCaptionGrid::HighlightColour() const {
+    return palette().color(QPalette::Active, QPalette::Highlight);
+}
 
 void TCaptionGrid::ApplySettings(const TSettings& settings) {
     FColours = settings;
@@ -184,12 +191,14 @@ void TCaptionGrid::SetBoldFont(bool bold) {
 void TCaptionGrid::SetShowMode(bool showMode) {
     FShowMode = showMode;
     if (showMode) {
-        for (int col : ShowModeHiddenColumns()) HideColumn(col);
+        for (int col : ShowModeHiddenColumns())
+            HideColumn(col);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::SingleSelection);
         FHeader->setSectionsMovable(false);
     } else {
-        for (int col : ShowModeHiddenColumns()) ShowColumn(col);
+        for (int col : ShowModeHiddenColumns())
+            ShowColumn(col);
         setSelectionBehavior(QAbstractItemView::SelectItems);
         setSelectionMode(QAbstractItemView::ContiguousSelection);
     }
@@ -261,7 +270,8 @@ void TCaptionGrid::SetColumnWidthsFromContent() {
         if (!isColumnHidden(col)) setColumnWidth(col, width);
     }
     if (FShowMode)
-        for (int col : ShowModeHiddenColumns()) HideColumn(col);
+        for (int col : ShowModeHiddenColumns())
+            HideColumn(col);
 }
 
 void TCaptionGrid::SelectScriptCell(int col, int row) {
