@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the program, its tests, tools and benchmarks in ./build.
+# Configures and builds the program, its tests, tools and benchmarks in ./build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-if ! cmake --build "$BUILD_DIR" -- --quiet; then
-  # A build tree that predates new Qt classes can keep stale moc results; regenerate them once.
-  echo "Build failed; regenerating moc files and trying again" >&2
-  rm -rf "$BUILD_DIR"/src/lumivanta_*_autogen
+else
   cmake -S . -B "$BUILD_DIR" >/dev/null
-  cmake --build "$BUILD_DIR" -- --quiet
 fi
+# With Ninja, moc is not re-run when a header with a Qt class joins a target after the first
+# build: its dependency list only names the headers it saw before. When CMake has rewritten a
+# target's moc settings since moc last ran, make moc run again.
+for info in "$BUILD_DIR"/src/CMakeFiles/*_autogen.dir/AutogenInfo.json; do
+  [ -f "$info" ] || continue
+  stamp="$BUILD_DIR/src/$(basename "$(dirname "$info")" .dir)/timestamp"
+  if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
+done
+cmake --build "$BUILD_DIR" -- --quiet

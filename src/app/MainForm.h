@@ -1,0 +1,194 @@
+#pragma once
+// TMainForm: the program's one main window. It shows the session's state (the caption grid over
+// the script, the sign mimic, the mode picture) and forwards the operator's commands to it:
+// the menu bar, the keys of show mode (it sees every key before the focused control), the
+// two modes, the file commands, the timed backup and shutdown.
+//
+// The window's own code is split by concern: MainForm.cpp (start-up, layout, shutdown),
+// MainFormMenus.cpp (menu bar and grid context menu), MainFormModes.cpp (modes and keys),
+// MainFormFile.cpp (file and log commands).
+
+#include "app/UserPrompts.h"
+#include "show/ShowKeys.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QFrame;
+class TCaptionGrid;
+class TSession;
+class TModePicture;
+class TSignImageView;
+class TOutputPorts;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static QString ProgramCaption() { return QStringLiteral("Lumivanta Captioning"); }
+    static QString NotAvailableYet() { return QStringLiteral("Not available yet"); }
+
+    // CommandLineScript: the script named on the command line (may be empty or missing).
+    TMainForm(TSession& session, QString commandLineScript = QString(),
+              std::unique_ptr<TUserPrompts> prompts = nullptr, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TSession& Session() { return FSession; }
+    TCaptionGrid* Grid() { return CaptionGrid; }
+    TUserPrompts& Prompts() { return *FPrompts; }
+
+    // Modes.
+    void EnterShowMode();
+    void EnterEditMode();
+    bool ShowMode() const;
+
+    // Layout: the last grid column takes the width that remains.
+    void FormResize();
+
+    // File menu.
+    void Open1Click();
+    void Openbackups1Click();
+    void File1Click(); // rebuilds "R&eOpen" each time File opens
+    void ReOpenClick(const QString& path);
+    void InsertCaptions1Click();
+    bool Save1Click(); // false when nothing was saved
+    void SaveAs1Click();
+    // "Auto number lines": FromMenu asks first.
+    void Autonumberlines1Click(bool fromMenu);
+    // Loads a script file as Open, reopen, Open backups and the command line do.
+    bool LoadFromFile(const QString& fileName);
+    void Timer1Timer();
+    // Edit menu items that exist so far.
+    // Asks for a line number or marker and makes the first line whose Line cell is exactly
+    // that text the current line (also the show-mode key G).
+    void GotoLine1Click();
+    void GotoTop1Click();
+    void Gotobottom1Click();
+    // View menu.
+    void ShowCUEColumn1Click();
+    void ShowBoldFont1Click();
+    void ShowMimic1Click();
+    // Help menu.
+    void SaveLogFileClick();
+    void EmailLogFile1Click();
+    // The sign font selector: applies the chosen font, redraws the preview and the grid.
+    void FontComboBoxChange(int index);
+    // The edit-mode preview of the sign for script row Row.
+    void ShowSign(int row);
+    // "Edit Output Ports": edit mode first, then the output port dialog, modally.
+    void EditOutputPortsClick();
+    // An output configuration (.otp) to load and build once the window is shown (--outputs).
+    void SetStartupOutputsFile(const QString& path) { FStartupOutputsFile = path; }
+    TOutputPorts* OutputPortsDialog() { return FOutputPorts; }
+    // Communications: the Shift-only items follow the Shift key when the menu opens.
+    void Communications1Click();
+    // Grid context menu: which items show, by what has the focus.
+    void GridPopupMenuPopup(bool captionEditorFocused);
+
+    // Menus and items, by the names the rest of the program and the tests use.
+    QMenu* File1 = nullptr;
+    QMenu* ReOpen1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Search1 = nullptr;
+    QMenu* View1 = nullptr;
+    QMenu* Mode1 = nullptr;
+    QMenu* Communications1 = nullptr;
+    QMenu* Tools1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QMenu* GridPopupMenu = nullptr;
+    QAction* GotoTop1 = nullptr;
+    QAction* Gotobottom1 = nullptr;
+    QAction* ShowCUEColumn1 = nullptr;
+    QAction* ShowBoldFont1 = nullptr;
+    QAction* ShowMimic1 = nullptr;
+    QAction* CaptionTiming1 = nullptr;
+    QAction* GoToEdit1 = nullptr;
+    QAction* GoToShow1 = nullptr;
+    QAction* AutoSend1 = nullptr;
+    QAction* CreateTestMessage1 = nullptr;
+    QAction* BroadcastSyncCue = nullptr;
+    QAction* ListenSyncCues = nullptr;
+    QAction* DisableEndKey1 = nullptr;
+    QAction* PopupCut = nullptr;
+    QAction* PopupCopy = nullptr;
+    QAction* PopupPaste = nullptr;
+    QAction* PopupDelete = nullptr;
+    QAction* PopupDeleteLine = nullptr;
+    QAction* PopupInsertLine = nullptr;
+    QAction* PopupSpellCheckLine = nullptr;
+    QAction* PopupDeleteColumn = nullptr;
+
+    // Widgets of the window.
+    TCaptionGrid* CaptionGrid = nullptr;
+    QGroupBox* QuickTextBox = nullptr;
+    QLineEdit* QuickText = nullptr;
+    QComboBox* FontComboBox = nullptr;
+    QPushButton* NewLineButton = nullptr;
+    QPushButton* ClearDisplayButton = nullptr;
+    QSpinBox* OverallBrightness = nullptr;
+    QGroupBox* DisplayBox = nullptr;
+    TSignImageView* SignImage = nullptr;
+    TSignImageView* LineImage = nullptr;
+    QGroupBox* TimingBox = nullptr;
+    QLabel* SyncLabel = nullptr;
+    TModePicture* ModePicture = nullptr;
+    QFrame* LoadProgressPanel = nullptr;
+    QProgressBar* LoadProgressBar = nullptr;
+
+    QTimer Timer1;     // timed save and backup, 15 minutes
+    QTimer StartTimer; // one shot, 100 ms after the first showing: enters show mode
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildWindow();
+    void BuildMenus();
+    void BuildGridPopupMenu();
+    QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
+    QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
+    static void MarkUnavailable(QAction* action);
+    static bool IsUnavailable(const QAction* action);
+    // Enables or disables a whole menu; its items that do not exist yet stay disabled.
+    static void SetMenuEnabled(QMenu* menu, bool enabled);
+    void ApplySettingsToWindow();
+    void StoreWindowInSettings();
+    void UpdateCaption();
+    void WmAfterShow();
+    void StartTimerTimer();
+    // The keys the window sees first; true when the key was used up.
+    bool FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modifiers);
+    void PostGraveAccents(QWidget* target, int count);
+    bool FormCloseQuery();
+    void FormClose();
+    void ReenterCurrentMode();
+    // The "Load Progress" display while a script file is read.
+    std::function<void(qint64, qint64)> LoadProgress();
+    void BeginFileWork();
+    void EndFileWork();
+
+    TSession& FSession;
+    std::unique_ptr<TUserPrompts> FPrompts;
+    QString FCommandLineScript;
+    QString FStartupOutputsFile;
+    TOutputPorts* FOutputPorts = nullptr;
+    bool FShownOnce = false;
+    bool FFileWork = false;
+    // The Open dialog's remembered file name and folder (Open backups restores them).
+    QString FOpenDialogFileName;
+    QString FOpenDialogDir;
+};

@@ -1,0 +1,194 @@
+// TMainForm: show mode and edit mode, the view commands that go with them, and the keys the
+// window sees before the focused control.
+#include "app/MainForm.h"
+
+#include "app/ModePicture.h"
+#include "editor/ui/CaptionGrid.h"
+#include "show/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+bool TMainForm::ShowMode() const {
+    return FSession.ShowMode();
+}
+
+void TMainForm::EnterShowMode() {
+    LogFileAdd(QStringLiteral("EnterShowMode"));
+    FSession.SetShowMode(true);
+    // Justification, Speed, Bright and CUE hidden (their data stays); show-mode colours and
+    // whole-row selection; the current column is the first one.
+    CaptionGrid->SetShowMode(true);
+    DisplayBox->setVisible(ShowMimic1->isChecked());
+    CaptionGrid->setFocus();
+    ModePicture->SetEditImageVisible(false);
+    SetMenuEnabled(Edit1, false);
+    SetMenuEnabled(Search1, false);
+    SetMenuEnabled(Tools1, false);
+    BroadcastSyncCue->setEnabled(false);
+    ListenSyncCues->setEnabled(false);
+    FormResize();
+    GoToShow1->setChecked(true);
+    GoToEdit1->setChecked(false);
+    // The tablets' side channels run in show mode; outputs open on their first send.
+    FSession.Outputs().EnterShowMode();
+}
+
+void TMainForm::EnterEditMode() {
+    LogFileAdd(QStringLiteral("EnterEditMode"));
+    AutoSend1->setChecked(false);
+    // Every output port closes; the tablets' side channels stop.
+    FSession.Outputs().EnterEditMode();
+    FSession.SetShowMode(false);
+    // The setup columns come back at their saved widths, the CUE column included whatever
+    // "Show CUE Column" said, and the item is checked again to match.
+    CaptionGrid->SetShowMode(false);
+    ShowCUEColumn1->setChecked(true);
+    DisplayBox->setVisible(true);
+    BroadcastSyncCue->setEnabled(!BroadcastSyncCue->property("lvUnavailable").toBool());
+    ListenSyncCues->setEnabled(!ListenSyncCues->property("lvUnavailable").toBool());
+    ModePicture->SetEditImageVisible(true);
+    SetMenuEnabled(Edit1, true);
+    SetMenuEnabled(Search1, true);
+    SetMenuEnabled(Tools1, true);
+    FormResize();
+    GoToEdit1->setChecked(true);
+    GoToShow1->setChecked(false);
+    TimingBox->hide();
+    ShowSign(FSession.Script().CurrentRow());
+}
+
+void TMainForm::ReenterCurrentMode() {
+    if (ShowMode())
+        EnterShowMode();
+    else
+        EnterEditMode();
+}
+
+void TMainForm::ShowCUEColumn1Click() {
+    LogFileAdd(QStringLiteral("ShowCUEColumn1Click"));
+    // Show mode keeps the CUE column hidden whatever the check mark says.
+    if (ShowMode()) return;
+    if (ShowCUEColumn1->isChecked())
+        CaptionGrid->ShowColumn(CaptionScript::ColCue);
+    else
+        CaptionGrid->HideColumn(CaptionScript::ColCue);
+    FormResize();
+}
+
+void TMainForm::ShowBoldFont1Click() {
+    LogFileAdd(QStringLiteral("ShowBoldFont1Click"));
+    CaptionGrid->SetBoldFont(ShowBoldFont1->isChecked());
+}
+
+void TMainForm::ShowMimic1Click() {
+    LogFileAdd(QStringLiteral("ShowMimic1Click"));
+    DisplayBox->setVisible(ShowMimic1->isChecked());
+}
+
+void TMainForm::GotoLine1Click() {
+    LogFileAdd(QStringLiteral("GotoLine1Click"));
+    const QString answer = FPrompts->TextInput(this, QStringLiteral("Goto line marker?"),
+                                               QStringLiteral("Enter line number/marker"), {});
+    if (answer.isEmpty()) return; // cancelled
+    CaptionScript& script = FSession.Script();
+    for (int row = 1; row < script.RowCount(); ++row)
+        if (script.Cell(CaptionScript::ColLine, row) == answer) {
+            script.SetCurrentRow(row);
+            CaptionGrid->scrollTo(CaptionGrid->currentIndex());
+            return;
+        }
+}
+
+void TMainForm::GotoTop1Click() {
+    LogFileAdd(QStringLiteral("GotoTop1Click"));
+    FSession.Script().SetCurrentRow(1);
+}
+
+void TMainForm::Gotobottom1Click() {
+    LogFileAdd(QStringLiteral("Gotobottom1Click"));
+    FSession.Script().SetCurrentRow(FSession.Script().RowCount() - 1);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Each key once, when it reaches the widget it is meant for, and only in this window.
+    if (!widget || widget->window() != this) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : widget != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    return FormKeyDown(widget, key->key(), key->modifiers());
+}
+
+bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    // The quick-text field never receives a TAB.
+    if (target == QuickText && key == Qt::Key_Tab) return true;
+    // The sign font selector can only be chosen from: typed characters other than Enter are
+    // dropped (they would pick an entry by its first letter).
+    if (target == FontComboBox && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)) &&
+        key != Qt::Key_Return && key != Qt::Key_Enter && key >= Qt::Key_Space && key <= Qt::Key_ydiaeresis)
+        return true;
+
+    TKeySituation situation;
+    situation.ShowMode = ShowMode();
+    situation.GridFocused = target == CaptionGrid;
+    situation.QuickTextFocused = target == QuickText;
+    situation.DisableEndKeyInShowMode = DisableEndKey1->isChecked();
+    const TShowKeyAction action = FormKeyDownAction(key, modifiers, situation);
+    if (action == TShowKeyAction::PassOn) return false;
+    LogFileAdd(QStringLiteral("FormKeyDown"), QString::number(key));
+
+    switch (action) {
+    case TShowKeyAction::PostTwoGraves:
+        PostGraveAccents(target, 2);
+        return true;
+    case TShowKeyAction::PostOneGrave:
+        PostGraveAccents(target, 1);
+        return true;
+    case TShowKeyAction::PageUp:
+    case TShowKeyAction::PageDown: {
+        CaptionScript& script = FSession.Script();
+        const int row = PageTargetRow(script.CurrentRow(), CaptionGrid->VisibleRowCount(),
+                                      script.RowCount() - 1, action == TShowKeyAction::PageUp);
+        CaptionGrid->SelectScriptCell(0, row);
+        CaptionGrid->scrollTo(CaptionGrid->currentIndex());
+        // In the grid the row is now selected: passing the key on would page a second time.
+        return target == CaptionGrid;
+    }
+    case TShowKeyAction::Discard:
+        return true;
+    case TShowKeyAction::EnterEditMode:
+        EnterEditMode();
+        return true;
+    case TShowKeyAction::GotoLine:
+        GotoLine1Click();
+        return true;
+    case TShowKeyAction::ShowNext:
+    case TShowKeyAction::QuickClear:
+    case TShowKeyAction::ClearDisplay:
+    case TShowKeyAction::NewLine:
+    case TShowKeyAction::FocusQuickText:
+        // The show engine and quick text act on these; until they exist the key is used up
+        // here, so that it does not move or change anything in the grid.
+        return true;
+    case TShowKeyAction::PassOn:
+        break;
+    }
+    return false;
+}
+
+void TMainForm::PostGraveAccents(QWidget* target, int count) {
+    if (!target) return;
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyPress, Qt::Key_QuoteLeft, Qt::NoModifier, QStringLiteral("`")));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_QuoteLeft,
+                                                          Qt::NoModifier, QStringLiteral("`")));
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The questions the main window asks the operator: file dialogs and message boxes. The window
+// asks through this interface, so that tests can answer without a dialog on screen.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+struct TFileDialogSpec {
+    QString Title;
+    QString Filter;    // Qt form: "VELANTIDE caption files (*.lvc)"
+    QString Directory; // starting folder; empty: the dialog's own choice
+    QString FileName;  // proposed name
+    QString DefaultSuffix;
+};
+
+class TUserPrompts {
+public:
+    virtual ~TUserPrompts() = default;
+    // Empty when cancelled. Open requires an existing file; Save asks before overwriting.
+    virtual QString GetOpenFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
+    virtual QString GetSaveFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
+    // A modal message with an OK button.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // A modal question; returns the button chosen.
+    virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                            QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
+    // A message that neither takes the keyboard nor stops anything; the same text is not
+    // shown twice while it is open.
+    virtual void ShowNonBlockingMessage(QWidget* parent, const QString& text) = 0;
+    // A text typed by the operator (the default offered); empty on Cancel.
+    virtual QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                              const QString& defaultValue) = 0;
+};
+
+// The real dialogs.
+class TQtUserPrompts final : public TUserPrompts {
+public:
+    QString GetOpenFileName(QWidget* parent, const TFileDialogSpec& spec) override;
+    QString GetSaveFileName(QWidget* parent, const TFileDialogSpec& spec) override;
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
+    QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& defaultValue) override;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// The live output port table: 256 slots, filled from slot 0 up without gaps (the first empty
+// slot ends the table), each a TSendCOMTCPUDP transport with its kind name and language index,
+// plus the slot's TZOOMOutput record. SignDetails slot i (render/SignDisplayDetails.h) belongs
+// to table slot i.
+//
+// Build ("Ok" of the output dialog) turns the configuration tree into the table. The part that
+// needs no answer from a display is done at once; the displays' questions (the UDP display
+// query and the signs' "GI" enquiry, up to 10 tries of 200 ms) then run in the background, all
+// slots at once, reporting progress, so the window never freezes. A sign that never answers is
+// reported through Message with "Sign on IP:" + address + " not responding".
+
+#include "outputs/OutputConfig.h"
+#include "render/SignDisplayDetails.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <vector>
+
+class TClock;
+class TSendCOMTCPUDP;
+
+struct TZOOMOutput {
+    QString ZOOMBaseURL;         // caption URL of a "ZOOM Port" slot
+    QStringList ZOOMCaptionList; // the last captions sent, at most 3
+    bool CaptionListCreated = false;
+    QString YouTubeBaseURL; // kept with the record; nothing uses it
+    int ZOOMseq = 0;        // the next sequence number of the slot
+};
+
+class TOutputPortTable : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSlots = 256;
+    static constexpr qint64 kReplyWaitMs = 200;
+    static constexpr int kSignTries = 10;
+    static constexpr int kFirstSequence = 100;
+
+    TOutputPortTable(TClock& clock, TSignDetailsTable& signDetails, QObject* parent = nullptr);
+    ~TOutputPortTable() override;
+
+    TSendCOMTCPUDP* OutputPort(int slot) const { return FPorts[size_t(slot)]; }
+    TZOOMOutput& ZOOM(int slot) { return FZoom[size_t(slot)]; }
+    const TZOOMOutput& ZOOM(int slot) const { return FZoom[size_t(slot)]; }
+    TSignDetailsTable& SignDetails() { return FSignDetails; }
+    const TSignDetailsTable& SignDetails() const { return FSignDetails; }
+    TClock& Clock() const { return FClock; }
+    // Number of filled slots (the table ends at the first empty one).
+    int Count() const;
+
+    // The sequence high-water mark: 100 at start, never goes down while the program runs.
+    int SequenceHighWater() const { return FSequenceHighWater; }
+    void RaiseSequenceHighWater(int seq) { FSequenceHighWater = qMax(FSequenceHighWater, seq); }
+
+    // Closes every port (entering edit mode); the next send reopens.
+    void CloseAll();
+
+    // Builds the table from Config; Headers are the Caption column's header and the language
+    // columns' headers in column order. Returns at once; BuildFinished follows when every
+    // display has answered or given up. A build started while one runs replaces it.
+    void Build(const TOutputConfig& config, const QStringList& headers);
+    // Sizes the text of displays that size their own text ("Configure Widths"): rebuilds the
+    // serial, TCP, TextIP, UDP and tablet slots and asks each display (not TextIP) to fit
+    // WidestCaption (VT "TL"), then reads its settings back. Ends with BuildFinished; a reply
+    // that cannot be read ends the command with Message("Invalid display setting ...").
+    void ConfigureWidths(const TOutputConfig& config, const QStringList& headers,
+                         const QByteArray& widestCaption);
+    bool IsBuilding() const { return !FQueries.empty(); }
+    // Advances the displays' questions by the clock; runs from a timer, tests call it too.
+    void CheckQueries();
+
+    // The slot's language index may be -1 (its language matched no column).
+    static constexpr int kNoLanguage = -1;
+
+signals:
+    // Slots were replaced (the status window follows this).
+    void TableChanged();
+    void BuildProgress(int done, int total);
+    void BuildFinished();
+    // A text for the captioner, shown without stopping the show.
+    void Message(const QString& text);
+
+private:
+    enum class TQueryKind { UdpDisplay, SignEnquiry, Widths };
+    struct TQuery {
+        int Slot = 0;
+        TQueryKind Kind = TQueryKind::UdpDisplay;
+        int Tries = 0;
+        int Phase = 0;
+        qint64 Due = 0;
+        QByteArray Widest;
+        QString Address;
+    };
+    void ClearSlots();
+    TSendCOMTCPUDP* NewPort(int slot, const QString& kind, int tag);
+    void StartQueries();
+    bool StepQuery(TQuery& q, qint64 now);
+    void ReadDisplaySettings(int slot, const QByteArray& reply, bool withDefaults);
+    void Finish();
+
+    TClock& FClock;
+    TSignDetailsTable& FSignDetails;
+    std::array<TSendCOMTCPUDP*, kSlots> FPorts{};
+    std::array<TZOOMOutput, kSlots> FZoom{};
+    int FSequenceHighWater = kFirstSequence;
+    std::vector<TQuery> FQueries;
+    int FQueryTotal = 0;
+    QTimer FQueryTimer;
+};

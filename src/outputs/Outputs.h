@@ -1,0 +1,56 @@
+#pragma once
+// Everything the outputs subsystem keeps for the session, in one place: the configuration tree
+// (kept between openings of the output dialog), the live port table, the dispatcher and the
+// tablets' side channels. The session builds one and hands its SendToComPort to the message
+// queue:
+//
+//     queue.SetDispatcher([&outputs](const TOutputMessageSet& s) { outputs.SendToComPort(s); });
+//
+// Messages the outputs raise on their own (a sign not responding, Zoom errors) come out of
+// Message with their exact text; the UI shows them without taking the keyboard.
+
+#include "outputs/Dispatcher.h"
+#include "outputs/OutputConfig.h"
+#include "outputs/OutputPortTable.h"
+#include "outputs/TabletChannels.h"
+
+#include <QObject>
+
+#include <functional>
+
+class TClock;
+class TSignRenderer;
+
+class TOutputs : public QObject {
+    Q_OBJECT
+public:
+    // Headers gives the script's Caption column header and language column headers, in order.
+    TOutputs(TClock& clock, TSignDetailsTable& signDetails, TSignRenderer& renderer,
+             std::function<QStringList()> headers, QObject* parent = nullptr);
+
+    TOutputConfig Config; // the output configuration tree
+    TOutputPortTable& Table() { return FTable; }
+    TOutputDispatcher& Dispatcher() { return FDispatcher; }
+    TTabletChannels& TabletChannels() { return FTablet; }
+    QStringList Headers() const { return FHeaders ? FHeaders() : QStringList{QStringLiteral("Caption")}; }
+
+    void SendToComPort(const TOutputMessageSet& tx) { FDispatcher.SendToComPort(tx); }
+    // "Ok": builds the table from Config. BuildFinished of the table follows.
+    void Build() { FTable.Build(Config, Headers()); }
+    // Loads an .otp file into Config and builds the table exactly as "Ok" does (the start-up
+    // option --outputs FILE). False, with Error, when the file cannot be read.
+    bool LoadConfigAndBuild(const QString& path, QString* error = nullptr);
+
+    // Show mode starts the tablets' side channels; edit mode stops them and closes every port.
+    void EnterShowMode() { FTablet.Start(); }
+    void EnterEditMode();
+
+signals:
+    void Message(const QString& text);
+
+private:
+    std::function<QStringList()> FHeaders;
+    TOutputPortTable FTable;
+    TOutputDispatcher FDispatcher;
+    TTabletChannels FTablet;
+};

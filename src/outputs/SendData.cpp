@@ -1,0 +1,324 @@
+#include "outputs/SendData.h"
+
+#include "support/Clock.h"
+#include "support/Cp1252.h"
+#include "support/Log.h"
+
+#include <QHostAddress>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QWebSocket>
+
+TSendCOMTCPUDP::TSendCOMTCPUDP(TClock& clock, QObject* parent) : QObject(parent), FClock(clock) {
+    FPendingTimer.setInterval(50);
+    connect(&FPendingTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { CheckPending(); }); });
+}
+
+TSendCOMTCPUDP::~TSendCOMTCPUDP() {
+    // The children go with this object; disconnect first so no handler runs on a half-destroyed
+    // transport.
+    if (TWTCPPort) TWTCPPort->disconnect(this);
+    if (WebSocket) WebSocket->disconnect(this);
+    if (COMport) COMport->disconnect(this);
+    if (FUdp) FUdp->disconnect(this);
+}
+
+QString TSendCOMTCPUDP::TransportKind() const {
+    if (!FCOMPortName.isEmpty()) return QStringLiteral("Serial");
+    if (!FTCPAddress.isEmpty()) return QStringLiteral("TCP");
+    if (!FUDPAddress.isEmpty()) return QStringLiteral("UDP");
+    if (!FWEBSocketURL.isEmpty()) return QStringLiteral("WebSocket");
+    return QString();
+}
+
+QString TSendCOMTCPUDP::StateName(TTransportState s) {
+    switch (s) {
+    case TTransportState::Idle:
+        return QStringLiteral("idle");
+    case TTransportState::Connecting:
+        return QStringLiteral("connecting");
+    case TTransportState::Connected:
+        return QStringLiteral("connected");
+    case TTransportState::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+void TSendCOMTCPUDP::SetState(TTransportState s, const QString& error) {
+    const bool changed = s != FState || (!error.isEmpty() && error != FLastError);
+    FState = s;
+    if (!error.isEmpty()) FLastError = error;
+    if (changed) emit StatusChanged();
+}
+
+void TSendCOMTCPUDP::Dropped(int n, const QString& why) {
+    if (n <= 0) return;
+    FDroppedCount += static_cast<quint64>(n);
+    if (!why.isEmpty()) FLastError = why;
+    emit StatusChanged();
+}
+
+void TSendCOMTCPUDP::Sent() {
+    ++FSentCount;
+    emit StatusChanged();
+}
+
+void TSendCOMTCPUDP::SetSendData(const QString& value) {
+    FSentData = value;
+    Send(&value, nullptr);
+}
+
+void TSendCOMTCPUDP::SendBytes(const QByteArray& bytes) {
+    Send(nullptr, &bytes);
+}
+
+void TSendCOMTCPUDP::Send(const QString* text, const QByteArray* raw) {
+    auto encoded = [&](bool utf8) {
+        if (raw) return *raw;
+        return utf8 ? text->toUtf8() : Cp1252::Encode(*text);
+    };
+    if (!FCOMPortName.isEmpty()) {
+        SendSerial(encoded(false));
+    } else if (!FTCPAddress.isEmpty()) {
+        SendTcp(encoded(FTCPPort.trimmed() == QLatin1String("4000")));
+    } else if (!FUDPAddress.isEmpty()) {
+        SendUdp(encoded(false));
+    } else if (!FWEBSocketURL.isEmpty()) {
+        SendWebSocket(text, raw);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serial
+
+void TSendCOMTCPUDP::SendSerial(const QByteArray& bytes) {
+    if (!COMport) {
+        COMport = new QSerialPort(this);
+        connect(COMport, &QSerialPort::readyRead, this, [this] {
+            FReadData += COMport->readAll();
+            emit DataReceived();
+        });
+        connect(COMport, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+            if (e != QSerialPort::NoError && e != QSerialPort::UnsupportedOperationError && COMport->isOpen())
+                FLastError = COMport->errorString();
+        });
+    }
+    if (COMport->portName() != FCOMPortName && COMport->isOpen()) COMport->close();
+    if (!COMport->isOpen()) {
+        COMport->setPortName(FCOMPortName);
+        if (!COMport->open(QIODevice::ReadWrite)) {
+            Dropped(1, COMport->errorString());
+            SetState(TTransportState::Failed, COMport->errorString());
+            return;
+        }
+        // A line that refuses a setting (a pseudo-terminal is always 8N1) still carries bytes.
+        COMport->setBaudRate(QSerialPort::Baud9600);
+        COMport->setParity(QSerialPort::NoParity);
+        COMport->setDataBits(QSerialPort::Data8);
+        COMport->setStopBits(QSerialPort::OneStop);
+        COMport->clearError();
+        SetState(TTransportState::Connected);
+    }
+    if (COMport->write(bytes) == bytes.size()) {
+        Sent();
+    } else {
+        Dropped(1, COMport->errorString());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCP
+
+void TSendCOMTCPUDP::EnsureTcp() {
+    if (TWTCPPort) return;
+    TWTCPPort = new QTcpSocket(this);
+    connect(TWTCPPort, &QTcpSocket::readyRead, this, [this] {
+        FReadData += TWTCPPort->readAll();
+        emit DataReceived();
+    });
+    connect(TWTCPPort, &QTcpSocket::connected, this, [this] { GuardedCall([this] { TcpConnected(); }); });
+    connect(TWTCPPort, &QTcpSocket::errorOccurred, this, [this] { GuardedCall([this] { TcpError(); }); });
+    connect(TWTCPPort, &QTcpSocket::disconnected, this,
+            [this] { GuardedCall([this] { TcpDisconnected(); }); });
+}
+
+void TSendCOMTCPUDP::SendTcp(const QByteArray& bytes) {
+    EnsureTcp();
+    const bool sameDestination = FConnectAddress == FTCPAddress && FConnectPort == FTCPPort;
+    if (sameDestination && TWTCPPort->state() == QAbstractSocket::ConnectedState) {
+        TWTCPPort->write(bytes);
+
+        Sent();
+        return;
+    }
+    FPending.push_back({bytes, FClock.NowMs()});
+    if (sameDestination && FState == TTransportState::Connecting) return; // the attempt goes on
+    // A new destination, or no attempt running: start one. Messages queued for an earlier
+    // destination go to the new one, in order, as each was given to this slot.
+    TWTCPPort->abort();
+    FConnectAddress = FTCPAddress;
+    FConnectPort = FTCPPort;
+    bool ok = false;
+    const quint16 port = FTCPPort.trimmed().toUShort(&ok);
+    if (!ok) {
+        const int n = static_cast<int>(FPending.size());
+        FPending.clear();
+        Dropped(n, QStringLiteral("invalid port \"%1\"").arg(FTCPPort));
+        SetState(TTransportState::Failed);
+        return;
+    }
+    SetState(TTransportState::Connecting);
+    FPendingTimer.start();
+    TWTCPPort->connectToHost(FTCPAddress.trimmed(), port);
+}
+
+void TSendCOMTCPUDP::TcpConnected() {
+    FPendingTimer.stop();
+    SetState(TTransportState::Connected);
+    const qint64 now = FClock.NowMs();
+    int late = 0;
+    while (!FPending.empty()) {
+        TPending p = std::move(FPending.front());
+        FPending.pop_front();
+        if (now - p.At >= kConnectLimitMs) {
+            ++late;
+            continue;
+        }
+        TWTCPPort->write(p.Bytes);
+        ++FSentCount;
+    }
+    TWTCPPort->flush();
+    Dropped(late, QStringLiteral("not connected within 5 s"));
+    emit StatusChanged();
+}
+
+void TSendCOMTCPUDP::TcpError() {
+    if (!TWTCPPort) return;
+    const QString why = TWTCPPort->errorString();
+    if (TWTCPPort->state() != QAbstractSocket::ConnectedState) {
+        // The attempt failed at once (refused, unreachable): the queued messages cannot go.
+        FPendingTimer.stop();
+        const int n = static_cast<int>(FPending.size());
+        FPending.clear();
+        Dropped(n, why);
+        SetState(TTransportState::Failed, why);
+    } else {
+        FLastError = why;
+        emit StatusChanged();
+    }
+}
+
+void TSendCOMTCPUDP::TcpDisconnected() {
+    if (FState == TTransportState::Connected) SetState(TTransportState::Idle);
+}
+
+void TSendCOMTCPUDP::CheckPending() {
+    const qint64 now = FClock.NowMs();
+    int late = 0;
+    while (!FPending.empty() && now - FPending.front().At >= kConnectLimitMs) {
+        FPending.pop_front();
+        ++late;
+    }
+    Dropped(late, QStringLiteral("not connected within 5 s"));
+    if (FPending.empty() && FState == TTransportState::Connecting) {
+        FPendingTimer.stop();
+        if (TWTCPPort) TWTCPPort->abort();
+        SetState(TTransportState::Failed, QStringLiteral("not connected within 5 s"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// UDP
+
+void TSendCOMTCPUDP::SendUdp(const QByteArray& bytes) {
+    if (!FUdp) {
+        FUdp = new QUdpSocket(this);
+        connect(FUdp, &QUdpSocket::readyRead, this, [this] {
+            while (FUdp->hasPendingDatagrams()) {
+                QByteArray d(static_cast<int>(qMax<qint64>(0, FUdp->pendingDatagramSize())), '\0');
+                const qint64 n = FUdp->readDatagram(d.data(), d.size());
+                if (n > 0) FReadData += d.left(static_cast<int>(n));
+            }
+            emit DataReceived();
+        });
+    }
+    const QHostAddress to(FUDPAddress.trimmed());
+    bool ok = false;
+    const quint16 port = FUDPPort.trimmed().toUShort(&ok);
+    if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol || !ok) {
+        Dropped(1, QStringLiteral("invalid UDP destination \"%1:%2\"").arg(FUDPAddress, FUDPPort));
+        SetState(TTransportState::Failed);
+        return;
+    }
+    if (FUdp->state() != QAbstractSocket::BoundState) FUdp->bind(QHostAddress::AnyIPv4, 0);
+    if (FUdp->writeDatagram(bytes, to, port) == bytes.size()) {
+        SetState(TTransportState::Connected);
+        Sent();
+    } else {
+        const QString why = FUdp->errorString();
+        Dropped(1, why);
+        SetState(TTransportState::Failed, why);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebSocket
+
+void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
+    const qint64 now = FClock.NowMs();
+    if (!WebSocket) {
+        WebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(WebSocket, &QWebSocket::connected, this, [this] { SetState(TTransportState::Connected); });
+        connect(WebSocket, &QWebSocket::disconnected, this, [this] {
+            if (FState == TTransportState::Connected || FState == TTransportState::Connecting)
+                SetState(TTransportState::Failed, WebSocket->errorString().isEmpty()
+                                                      ? QStringLiteral("disconnected")
+                                                      : WebSocket->errorString());
+        });
+        connect(WebSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                [this](QAbstractSocket::SocketError) {
+                    SetState(TTransportState::Failed, WebSocket->errorString());
+                });
+        connect(WebSocket, &QWebSocket::textMessageReceived, this, [this](const QString& m) {
+            FReadData += m.toUtf8();
+            emit DataReceived();
+        });
+    }
+    const bool open = WebSocket->state() == QAbstractSocket::ConnectedState;
+    if (open) {
+        if (raw)
+            WebSocket->sendBinaryMessage(*raw);
+        else
+            WebSocket->sendTextMessage(*text);
+        Sent();
+        return;
+    }
+    // Not connected: this message is dropped. Start (or, after a drop, restart) the connection,
+    // at most one attempt every few seconds so a dead studio is not hammered.
+    if (WebSocket->state() == QAbstractSocket::UnconnectedState &&
+        (!FWebSocketTried || now - FLastWebSocketAttempt >= kWebSocketRetryMs)) {
+        FWebSocketTried = true;
+        FLastWebSocketAttempt = now;
+        SetState(TTransportState::Connecting);
+        WebSocket->open(QUrl(FWEBSocketURL.trimmed()));
+    }
+    Dropped(1, QStringLiteral("WebSocket not connected"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TSendCOMTCPUDP::Close() {
+    if (COMport && COMport->isOpen()) COMport->close();
+    if (TWTCPPort) TWTCPPort->abort();
+    if (FUdp) FUdp->close();
+    FPendingTimer.stop();
+    const int n = static_cast<int>(FPending.size());
+    FPending.clear();
+    Dropped(n, QStringLiteral("port closed"));
+    FConnectAddress.clear();
+    FConnectPort.clear();
+    if (!WebSocket || WebSocket->state() != QAbstractSocket::ConnectedState) SetState(TTransportState::Idle);
+}

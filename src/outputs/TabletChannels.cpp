@@ -1,0 +1,86 @@
+#include "outputs/TabletChannels.h"
+
+#include "outputs/OutputConfig.h"
+#include "outputs/OutputPortTable.h"
+#include "outputs/SendData.h"
+#include "support/Cp1252.h"
+#include "support/Log.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+#include <QVariant>
+
+TTabletChannels::TTabletChannels(TOutputPortTable& table, std::function<QStringList()> headers,
+                                 QObject* parent)
+    : QObject(parent), FTable(table), FHeaders(std::move(headers)) {
+    FTabletTimer.setInterval(kTabletRepeatMs);
+    FLanguageTimer.setInterval(kLanguageListMs);
+    connect(&FTabletTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TabletTimerTimer(); }); });
+    connect(&FLanguageTimer, &QTimer::timeout, this,
+            [this] { GuardedCall([this] { TimerLanguageTimer(); }); });
+    connect(&FTable, &TOutputPortTable::TableChanged, this, [this] { CloseLanguageSockets(); });
+}
+
+TTabletChannels::~TTabletChannels() {
+    CloseLanguageSockets();
+}
+
+void TTabletChannels::Start() {
+    BroadCastLanguageSetup();
+    FTabletTimer.start();
+    FLanguageTimer.start();
+}
+
+void TTabletChannels::Stop() {
+    FTabletTimer.stop();
+    FLanguageTimer.stop();
+    CloseLanguageSockets();
+}
+
+void TTabletChannels::CloseLanguageSockets() {
+    for (QUdpSocket*& s : FLanguageSockets) {
+        if (!s) continue;
+        s->close();
+        s->deleteLater();
+        s = nullptr;
+    }
+}
+
+void TTabletChannels::BroadCastLanguageSetup() {
+    LogFileAdd(QStringLiteral("BroadCastLanguageSetup"));
+    CloseLanguageSockets();
+    for (int i = 0; i < TOutputPortTable::kSlots; ++i) {
+        const TSendCOMTCPUDP* p = FTable.OutputPort(i);
+        if (!p || p->FPortName != OutputKind::Tablet) continue;
+        // A slot whose address cannot be used is skipped.
+        const QHostAddress to(p->FUDPAddress.trimmed());
+        if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        auto* s = new QUdpSocket(this);
+        if (!s->bind(QHostAddress::AnyIPv4, 0)) {
+            delete s;
+            continue;
+        }
+        s->setProperty("to", p->FUDPAddress.trimmed());
+        FLanguageSockets[size_t(i)] = s;
+    }
+}
+
+void TTabletChannels::TabletTimerTimer() {
+    for (int i = 0; i < TOutputPortTable::kSlots - 1; ++i) {
+        TSendCOMTCPUDP* p = FTable.OutputPort(i);
+        if (!p) break;
+        if (p->FPortName == OutputKind::Tablet && !p->FSentData.isEmpty()) p->SetSendData(p->FSentData);
+    }
+}
+
+void TTabletChannels::TimerLanguageTimer() {
+    const QStringList headers = FHeaders ? FHeaders() : QStringList();
+    QByteArray list = Cp1252::Encode(headers.join(QChar(0x00A6)));
+    list += '\r';
+    for (int i = 0; i < TOutputPortTable::kSlots; ++i) {
+        QUdpSocket* s = FLanguageSockets[size_t(i)];
+        const TSendCOMTCPUDP* p = FTable.OutputPort(i);
+        if (!s || !p || p->FPortName != OutputKind::Tablet) continue;
+        s->writeDatagram(list, QHostAddress(s->property("to").toString()), kLanguagePort);
+    }
+}

@@ -1,0 +1,81 @@
+#include "show/Session.h"
+
+#include "render/ScriptSignView.h"
+#include "support/Cp1252.h"
+
+namespace {
+TClock* ClockOrOwn(TClock* given, std::unique_ptr<TSystemClock>& own) {
+    if (given) return given;
+    own = std::make_unique<TSystemClock>();
+    return own.get();
+}
+} // namespace
+
+TSession::TSession(const TSessionOptions& options, QObject* parent)
+    : QObject(parent), FClock(ClockOrOwn(options.Clock, FOwnClock)),
+      FStore(OpenSettingsStore(options.SettingsFile)),
+      FLog(options.LogFolder.isEmpty() ? TLog::DefaultFolder() : options.LogFolder),
+      FDocument(FScript, FSettings.ReOpenList,
+                options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder()
+                                               : options.BackupFolder),
+      FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic), FRenderer(FSignFonts),
+      FOutputs(*FClock, FSignDetails, FRenderer, [this] { return LanguageHeaders(); }) {
+    FStartTimeMs = FClock->NowMs();
+    // Every message set goes from the queue to every output at once.
+    FMessageQueue.SetDispatcher([this](const TOutputMessageSet& set) { FOutputs.SendToComPort(set); });
+}
+
+TSession::~TSession() {
+    if (InstalledLog() == &FLog) InstallLog(nullptr);
+}
+
+void TSession::StartLog() {
+    FLog.LogFileInitialise();
+    InstallLog(&FLog);
+}
+
+bool TSession::LoadFromRegistry() {
+    return FSettings.LoadFromRegistry(*FStore);
+}
+
+void TSession::LoadDmxFromRegistry() {
+    FSettings.LoadDmxFromRegistry(*FStore);
+}
+
+void TSession::SaveToRegistry() {
+    FSettings.SaveToRegistry(*FStore);
+    FStore->sync();
+}
+
+void TSession::SetShowMode(bool showMode) {
+    if (FShowMode == showMode) return;
+    FShowMode = showMode;
+    emit showModeChanged(showMode);
+}
+
+bool TSession::LoadSignFonts() {
+    const bool ok = FSignFonts.LoadSignFonts();
+    FontComboBoxChange(0);
+    return ok;
+}
+
+void TSession::FontComboBoxChange(int index) {
+    LogFileAdd(QStringLiteral("FontComboBoxChange"), QString::number(index));
+    FSignFonts.SelectFont(index);
+    ShowSign(FScript.CurrentRow());
+}
+
+bool TSession::IsStringTooWide(const QString& caption) const {
+    return FSignFonts.IsStringTooWide(Cp1252::Encode(caption));
+}
+
+void TSession::ShowSign(int row) {
+    FMimic.ShowSign(row, ScriptPreviewSource(FScript));
+}
+
+QStringList TSession::LanguageHeaders() const {
+    QStringList headers;
+    for (int col = CaptionScript::ColCaption; col < FScript.ColCount(); ++col)
+        headers << FScript.Cell(col, 0);
+    return headers;
+}

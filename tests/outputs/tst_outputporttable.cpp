@@ -1,0 +1,291 @@
+// Building the live output port table from the configuration tree, with real displays: a UDP
+// display on loopback, the sign emulator process, and a sign address that refuses.
+
+#include "outputs/OutputPortTable.h"
+#include "outputs/SendData.h"
+#include "support/Clock.h"
+
+#include "outputs/NetTestHelpers.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nettest;
+
+class TstOutputPortTable : public QObject {
+    Q_OBJECT
+private slots:
+    void TabletFansOutOverConsecutivePorts();
+    void EveryKindSetsItsFields();
+    void RgbSettingLines_data();
+    void RgbSettingLines();
+    void SequenceNumbersNeverGoBack();
+    void SignEnquiryReadsSizeAndVersion();
+    void SilentSignIsReportedAfterTenTries();
+    void UdpDisplayQuery_data();
+    void UdpDisplayQuery();
+    void ConfigureWidthsSendsWidestCaption();
+};
+
+static const QStringList kHeaders{"Caption", "French", "German"};
+
+static QStringList Slots(const TOutputPortTable& t) {
+    QStringList out;
+    for (int i = 0; i < t.Count(); ++i) {
+        const TSendCOMTCPUDP* p = t.OutputPort(i);
+        out << QStringList{p->FPortName,   p->FCOMPortName, p->FTCPAddress,   p->FTCPPort,
+                           p->FUDPAddress, p->FUDPPort,     p->FWEBSocketURL, QString::number(p->FTag)}
+                   .join('|');
+    }
+    return out;
+}
+
+void TstOutputPortTable::TabletFansOutOverConsecutivePorts() {
+    TSystemClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    TOutputConfig c;
+    c.Entries = {{"TABLET Port", {"255.255.255.255:1026", "Language: Caption"}},
+                 {"Serial Port", {"COM3", "Language: German"}}};
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    t.Build(c, kHeaders);
+    QCOMPARE(Slots(t),
+             (QStringList{"TABLET Port||||255.255.255.255|1026||0", "TABLET Port||||255.255.255.255|1027||1",
+                          "TABLET Port||||255.255.255.255|1028||2", "Serial Port|COM3||||||2"}));
+    QCOMPARE(sd.SignDetailsCount, 4);
+    QTRY_COMPARE(finished.count(), 1);
+}
+
+void TstOutputPortTable::EveryKindSetsItsFields() {
+    TSystemClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    TOutputConfig c;
+    c.Entries = {
+        {"TCP Port", {"127.0.0.1:1024", "Language: French"}},
+        {"Not a kind", {"x"}},
+        {"TextIP Port", {"127.0.0.1:4000"}},
+        {"ZOOM Port", {"https://zoom.example/closedcaption?id=1&ns=x", "Language: Klingon"}},
+        {"OBS Port", {"ws://127.0.0.1:4444", "Language: Caption"}},
+    };
+    t.Build(c, kHeaders);
+    QCOMPARE(Slots(t), (QStringList{"TCP Port||127.0.0.1|1024||||1", "TextIP Port||127.0.0.1|4000||||0",
+                                    "ZOOM Port||https://zoom.example/closedcaption?id=1&ns=x|||||-1",
+                                    "OBS Port||||||ws://127.0.0.1:4444|0"}));
+    QCOMPARE(t.ZOOM(2).ZOOMBaseURL, QString("https://zoom.example/closedcaption?id=1&ns=x"));
+    QVERIFY(t.ZOOM(2).CaptionListCreated && t.ZOOM(3).CaptionListCreated);
+    QCOMPARE(sd.SignDetailsCount, 4);
+    // A Text IP entry sends language 0 unless the Caption column was renamed.
+    t.Build(c, {"Captions", "French"});
+    QCOMPARE(t.OutputPort(1)->FTag, -1);
+}
+
+void TstOutputPortTable::RgbSettingLines_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("brightness");
+    QTest::addColumn<uint>("yellow");
+    QTest::addColumn<int>("palette");
+    QTest::newRow("discovered") << QStringList{"Colour: Red", "Custom Colour: 0xFFB400", "Brightness: 150%"}
+                                << 150 << 0xFFB400u << 9;
+    QTest::newRow("unreadable") << QStringList{"Colour: Mauve", "Custom Colour: 0xZZ", "Brightness: lots"}
+                                << 100 << 0x00FFFFu << 11;
+}
+
+void TstOutputPortTable::RgbSettingLines() {
+    QFETCH(QStringList, lines);
+    QFETCH(int, brightness);
+    QFETCH(uint, yellow);
+    QFETCH(int, palette);
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    TOutputConfig c;
+    c.Entries = {{"TCP Lumivanta RGB", QStringList{"127.0.0.1:1", "Language: Caption"} + lines},
+                 {"TCP Lumivanta", {"127.0.0.1:1", "Language: Caption", "Colour: Red", "Brightness: 50"}}};
+    t.Build(c, kHeaders);
+    QCOMPARE(sd[0].DisplayBrightness, brightness);
+    QCOMPARE(sd[0].YellowReplacement, yellow);
+    QCOMPARE(int(sd[0].RGBOutputColour), palette);
+    // The single-colour sign reads none of its setting lines.
+    QCOMPARE(sd[1].DisplayBrightness, 100);
+    QCOMPARE(int(sd[1].RGBOutputColour), 11);
+    QCOMPARE(sd[1].YellowReplacement, 0x00FFFFu);
+}
+
+void TstOutputPortTable::SequenceNumbersNeverGoBack() {
+    TSystemClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    TOutputConfig c;
+    c.Entries = {{"ZOOM Port", {"http://127.0.0.1:1/cc?x=1", "Language: Caption"}}};
+    t.Build(c, kHeaders);
+    QCOMPARE(t.ZOOM(0).ZOOMseq, 100);
+    QCOMPARE(t.ZOOM(7).ZOOMseq, 100);
+    t.ZOOM(0).ZOOMseq = 105;
+    t.RaiseSequenceHighWater(105);
+    t.RaiseSequenceHighWater(101);
+    t.Build(c, kHeaders);
+    QCOMPARE(t.ZOOM(0).ZOOMseq, 105);
+}
+
+void TstOutputPortTable::SignEnquiryReadsSizeAndVersion() {
+    TEmulatorProcess sign({"--port", "0", "--discovery-port", "0", "--width", "384", "--height", "32",
+                           "--board", "4", "--version", "1.9"});
+    QVERIFY(sign.WaitReady());
+    TSystemClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    QSignalSpy messages(&t, &TOutputPortTable::Message);
+    TOutputConfig c;
+    c.Entries = {{"TCP Lumivanta RGB", {QString("127.0.0.1:%1").arg(sign.FTcpPort), "Language: German"}}};
+    t.Build(c, kHeaders);
+    QVERIFY(t.IsBuilding());
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(sd[0].DisplayWidth, 384);
+    QCOMPARE(sd[0].DisplayHeight, 32);
+    QCOMPARE(sd[0].Version, 19);
+    QCOMPARE(sd[0].DisplayBrightness, 100);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(sign.Lines("GI").size(), 1);
+}
+
+void TstOutputPortTable::SilentSignIsReportedAfterTenTries() {
+    quint16 freePort;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost);
+        freePort = s.serverPort();
+    }
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    QSignalSpy progress(&t, &TOutputPortTable::BuildProgress);
+    QSignalSpy messages(&t, &TOutputPortTable::Message);
+    TOutputConfig c;
+    c.Entries = {{"TCP Lumivanta", {QString("127.0.0.1:%1").arg(freePort), "Language: Caption"}}};
+    t.Build(c, kHeaders);
+    for (int i = 0; i < 9; ++i) {
+        clock.Advance(200);
+        t.CheckQueries();
+        QCOMPARE(messages.count(), 0);
+    }
+    clock.Advance(199);
+    t.CheckQueries();
+    QCOMPARE(messages.count(), 0);
+    clock.Advance(1);
+    t.CheckQueries();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages[0][0].toString(), QString("Sign on IP:127.0.0.1 not responding"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(t.Count(), 1); // the slot stays
+    QCOMPARE(sd[0].DisplayWidth, 0);
+    QCOMPARE(progress.last().at(0).toInt(), 1);
+}
+
+void TstOutputPortTable::UdpDisplayQuery_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("expected"); // width height font colour brush size lines
+    QTest::newRow("full") << QByteArray(
+                                 "DisplayWidth=320\rDisplayHeight=32\rDisplayFontName=Verdana\r"
+                                 "DisplayFontColor=clRed\rDisplayBrushColor=$FF0000\rDisplayFontSize=20\r"
+                                 "DisplayLines=3\r")
+                          << "320 32 Verdana 255 16711680 20 3";
+    QTest::newRow("decimal colour, empty size")
+        << QByteArray("DisplayWidth=1\rDisplayHeight=2\rDisplayFontName=A\r"
+                      "DisplayFontColor=65280\rDisplayBrushColor=0\r"
+                      "DisplayFontSize=\rDisplayLines=4\r")
+        << "1 2 A 65280 0 0 4";
+    QTest::newRow("bad number gives defaults")
+        << QByteArray("DisplayWidth=wide\rDisplayHeight=2\r") << "0 64 Arial 65535 0 14 5";
+    QTest::newRow("no answer") << QByteArray() << "0 64 Arial 65535 0 14 5";
+}
+
+void TstOutputPortTable::UdpDisplayQuery() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, expected);
+    TUdpSink display;
+    QByteArray asked;
+    connect(&display.FSocket, &QUdpSocket::readyRead, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            asked = display.FDatagrams.value(0);
+            if (!reply.isEmpty()) display.FSocket.writeDatagram(reply, display.FFrom, display.FFromPort);
+        });
+    });
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    TOutputConfig c;
+    c.Entries = {{"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
+    t.Build(c, kHeaders);
+    QTRY_COMPARE(asked, QByteArray("\x0B?0"));
+    if (!reply.isEmpty()) QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty());
+    clock.Advance(199);
+    t.CheckQueries();
+    QCOMPARE(finished.count(), 0); // the reply is read when its 200 ms are up
+    clock.Advance(1);
+    t.CheckQueries();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(asked, QByteArray("\x0B?0"));
+    const auto& d = sd[0];
+    QCOMPARE(QString("%1 %2 %3 %4 %5 %6 %7")
+                 .arg(d.DisplayWidth)
+                 .arg(d.DisplayHeight)
+                 .arg(d.DisplayFontName)
+                 .arg(d.DisplayFontColor)
+                 .arg(d.DisplayBrushColor)
+                 .arg(d.DisplayFontSize)
+                 .arg(d.DisplayLines),
+             expected);
+    QVERIFY(t.OutputPort(0)->FReadData.isEmpty());
+}
+
+void TstOutputPortTable::ConfigureWidthsSendsWidestCaption() {
+    // A display that answers "?0" with its width and takes a new one from "TL".
+    TUdpSink display;
+    int width = 352;
+    connect(&display.FSocket, &QUdpSocket::readyRead, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            const QByteArray d = display.FDatagrams.last();
+            if (d == "\x0B?0")
+                display.FSocket.writeDatagram(
+                    QString("DisplayWidth=%1\rDisplayHeight=64\rDisplayFontName=Arial\r"
+                            "DisplayFontColor=clYellow\rDisplayBrushColor=clBlack\r"
+                            "DisplayFontSize=14\rDisplayLines=5\r")
+                        .arg(width)
+                        .toLatin1(),
+                    display.FFrom, display.FFromPort);
+            else if (d.startsWith("\x0BTL"))
+                width = 500;
+        });
+    });
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    auto next = [&] {
+        clock.Advance(200);
+        t.CheckQueries();
+    };
+    TOutputConfig c;
+    c.Entries = {{"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}},
+                 {"TextIP Port", {"127.0.0.1:4000"}},
+                 {"ZOOM Port", {"http://x/y", "Language: Caption"}}};
+    t.ConfigureWidths(c, kHeaders, "The widest caption\xE9");
+    QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty()); // the display answered "?0"
+    next();                                             // "TL" goes out
+    QTRY_COMPARE(width, 500);
+    next(); // "?0" again
+    QTRY_VERIFY(!t.OutputPort(0)->FReadData.isEmpty());
+    next();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(display.FDatagrams, (QList<QByteArray>{"\x0B?0", "\x0BTLThe widest caption\xE9", "\x0B?0"}));
+    QCOMPARE(sd[0].DisplayWidth, 500);
+    QCOMPARE(sd.SignDetailsCount, 3);
+    QCOMPARE(t.Count(), 2); // the Zoom entry counts but makes no slot
+}
+
+QTEST_GUILESS_MAIN(TstOutputPortTable)
+#include "tst_outputporttable.moc"

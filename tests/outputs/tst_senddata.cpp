@@ -1,0 +1,253 @@
+// The transport of one output slot against real peers: loopback TCP and UDP listeners, a socat
+// pseudo-terminal pair, a loopback WebSocket server, and (this test runs in its own network
+// namespace) an address whose SYNs are never answered.
+
+#include "outputs/SendData.h"
+#include "support/Clock.h"
+
+#include "outputs/NetTestHelpers.h"
+
+#include <QFile>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace nettest;
+using TState = TSendCOMTCPUDP::TTransportState;
+
+class TstSendData : public QObject {
+    Q_OBJECT
+private slots:
+    void TcpQueuesUntilConnectedInOrder();
+    void TcpEncodingByPort_data();
+    void TcpEncodingByPort();
+    void TcpChangedPortReconnects();
+    void TcpReplyAppendsToReadData();
+    void TcpRefusedFailsAndDrops();
+    void TcpSilentPeerDropsAfterFiveSeconds();
+    void UdpSendsCp1252Datagram();
+    void SerialFirstFieldWinsAndReadsReply();
+    void WebSocketConnectsDropsAndReconnectsAtMostEvery5s();
+};
+
+void TstSendData::TcpQueuesUntilConnectedInOrder() {
+    TSystemClock clock;
+    TTcpSink sink;
+    TSendCOMTCPUDP t(clock);
+    t.FTCPAddress = "127.0.0.1";
+    t.FTCPPort = QString::number(sink.Port());
+    t.SetSendData("one\r");
+    t.SetSendData("two\r");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    QTRY_COMPARE(sink.All(), QByteArray("one\rtwo\r"));
+    t.SetSendData("three\r"); // connected: goes at once on the same connection
+    QTRY_COMPARE(sink.All(), QByteArray("one\rtwo\rthree\r"));
+    QCOMPARE(sink.FReceived.size(), 1);
+    QCOMPARE(t.State(), TState::Connected);
+    QCOMPARE(t.SentCount(), 3u);
+    QCOMPARE(t.DroppedCount(), 0u);
+    QCOMPARE(t.SendData(), QString("three\r"));
+}
+
+void TstSendData::TcpEncodingByPort_data() {
+    QTest::addColumn<quint16>("port");
+    QTest::addColumn<QByteArray>("expected");
+    // Port 4000 (streaming text receivers) takes UTF-8; every other port Windows-1252.
+    QTest::newRow("4000 utf-8") << quint16(4000) << QByteArray("\xE2\x99\xAA caf\xC3\xA9\r\n");
+    QTest::newRow("5000 cp1252") << quint16(5000) << QByteArray("^ caf\xE9\r\n");
+}
+
+void TstSendData::TcpEncodingByPort() {
+    QFETCH(quint16, port);
+    QFETCH(QByteArray, expected);
+    TSystemClock clock;
+    TTcpSink sink(port);
+    QVERIFY(sink.FServer.isListening());
+    TSendCOMTCPUDP t(clock);
+    t.FTCPAddress = "127.0.0.1";
+    t.FTCPPort = QString::number(port);
+    t.SetSendData(QString::fromUtf8("\u266A caf\u00E9\r\n"));
+    QTRY_COMPARE(sink.All(), expected);
+}
+
+void TstSendData::TcpChangedPortReconnects() {
+    TSystemClock clock;
+    TTcpSink a, b;
+    TSendCOMTCPUDP t(clock);
+    t.FTCPAddress = "127.0.0.1";
+    t.FTCPPort = QString::number(a.Port());
+    t.SetSendData("A");
+    QTRY_COMPARE(a.All(), QByteArray("A"));
+    t.FTCPPort = QString::number(b.Port());
+    t.SetSendData("B");
+    QTRY_COMPARE(b.All(), QByteArray("B"));
+    QCOMPARE(a.All(), QByteArray("A"));
+}
+
+void TstSendData::TcpReplyAppendsToReadData() {
+    TSystemClock clock;
+    TTcpSink sink;
+    TSendCOMTCPUDP t(clock);
+    t.FTCPAddress = "127.0.0.1";
+    t.FTCPPort = QString::number(sink.Port());
+    QSignalSpy received(&t, &TSendCOMTCPUDP::DataReceived);
+    t.SetSendData("GI");
+    QTRY_COMPARE(sink.All(), QByteArray("GI"));
+    sink.FSockets[0]->write("\rW352");
+    QTRY_COMPARE(t.FReadData, QByteArray("\rW352"));
+    sink.FSockets[0]->write("\rH64");
+    QTRY_COMPARE(t.FReadData, QByteArray("\rW352\rH64"));
+    QVERIFY(received.count() >= 2);
+}
+
+void TstSendData::TcpRefusedFailsAndDrops() {
+    TSystemClock clock;
+    quint16 freePort;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost);
+        freePort = s.serverPort();
+    }
+    TSendCOMTCPUDP t(clock);
+    t.FTCPAddress = "127.0.0.1";
+    t.FTCPPort = QString::number(freePort);
+    t.SetSendData("lost");
+    QTRY_COMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.DroppedCount(), 1u);
+    QCOMPARE(t.PendingCount(), 0);
+    QVERIFY(!t.LastError().isEmpty());
+    // A later send tries again: here the peer has come up meanwhile.
+    TTcpSink sink(freePort);
+    t.SetSendData("found");
+    QTRY_COMPARE(sink.All(), QByteArray("found"));
+    QCOMPARE(t.State(), TState::Connected);
+}
+
+void TstSendData::TcpSilentPeerDropsAfterFiveSeconds() {
+    const QString silent = MakeSilentAddress();
+    TManualClock clock(1000);
+    TSendCOMTCPUDP t(clock);
+    t.FTCPAddress = silent;
+    t.FTCPPort = "9760";
+    QElapsedTimer blocked;
+    blocked.start();
+    t.SetSendData("first");
+    QVERIFY2(blocked.elapsed() < 20, "a send to a silent peer must not block");
+    clock.Advance(3000);
+    t.SetSendData("second");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    clock.Advance(2000); // first is 5 s old, second 2 s
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 1);
+    QCOMPARE(t.DroppedCount(), 1u);
+    QCOMPARE(t.State(), TState::Connecting);
+    clock.Advance(3000);
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 0);
+    QCOMPARE(t.DroppedCount(), 2u);
+    QCOMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.SentCount(), 0u);
+}
+
+void TstSendData::UdpSendsCp1252Datagram() {
+    TSystemClock clock;
+    TUdpSink sink;
+    TSendCOMTCPUDP t(clock);
+    t.FUDPAddress = "127.0.0.1";
+    t.FUDPPort = QString::number(sink.Port());
+    t.SetSendData(QString::fromUtf8("\x0B"
+                                    "FA\u00E9\u20AC\r"));
+    t.SetSendData("2");
+    QTRY_COMPARE(sink.FDatagrams.size(), 2);
+    QCOMPARE(sink.FDatagrams[0], QByteArray("\x0B"
+                                            "FA\xE9\x80\r"));
+    QCOMPARE(sink.FDatagrams[1], QByteArray("2"));
+    // A display's reply to the sending socket lands in FReadData.
+    sink.FSocket.writeDatagram("DisplayWidth=352\r", sink.FFrom, sink.FFromPort);
+    QTRY_COMPARE(t.FReadData, QByteArray("DisplayWidth=352\r"));
+    QCOMPARE(t.SentCount(), 2u);
+}
+
+void TstSendData::SerialFirstFieldWinsAndReadsReply() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("ttyA"), b = dir.filePath("ttyB");
+    QProcess socat;
+    socat.start("socat", {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    QTRY_VERIFY(QFile::exists(a) && QFile::exists(b));
+    QSerialPort peer(b);
+    QVERIFY(peer.open(QIODevice::ReadWrite));
+
+    TSystemClock clock;
+    TTcpSink tcp;
+    TSendCOMTCPUDP t(clock);
+    t.FCOMPortName = a;
+    t.FTCPAddress = "127.0.0.1"; // both set: only the serial line is used
+    t.FTCPPort = QString::number(tcp.Port());
+    t.SetSendData(QString::fromUtf8("\x0B"
+                                    "B5Caf\u00E9\r"));
+    QByteArray got;
+    QTRY_VERIFY((got += peer.readAll()).size() >= 8);
+    QCOMPARE(got, QByteArray("\x0B"
+                             "B5Caf\xE9\r"));
+    peer.write("OK\r");
+    QTRY_COMPARE(t.FReadData, QByteArray("OK\r"));
+    QCOMPARE(tcp.FReceived.size(), 0);
+    QCOMPARE(t.State(), TState::Connected);
+    socat.kill();
+    socat.waitForFinished();
+
+    TSendCOMTCPUDP missing(clock);
+    missing.FCOMPortName = dir.filePath("nothing-here");
+    missing.SetSendData("x");
+    QCOMPARE(missing.State(), TState::Failed);
+    QCOMPARE(missing.DroppedCount(), 1u);
+}
+
+void TstSendData::WebSocketConnectsDropsAndReconnectsAtMostEvery5s() {
+    QWebSocketServer server("obs", QWebSocketServer::NonSecureMode);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QList<QWebSocket*> clients;
+    QStringList messages;
+    connect(&server, &QWebSocketServer::newConnection, this, [&] {
+        QWebSocket* c = server.nextPendingConnection();
+        clients.append(c);
+        connect(c, &QWebSocket::textMessageReceived, this, [&](const QString& m) { messages.append(m); });
+    });
+    TManualClock clock(10000);
+    TSendCOMTCPUDP t(clock);
+    t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(server.serverPort());
+    t.SetSendData("early"); // not connected yet: dropped, connection started
+    QCOMPARE(t.DroppedCount(), 1u);
+    QTRY_COMPARE(t.State(), TState::Connected);
+    t.SetSendData(QString::fromUtf8("caf\u00E9"));
+    QTRY_COMPARE(messages, QStringList{QString::fromUtf8("caf\u00E9")});
+
+    clients[0]->close();
+    QTRY_COMPARE(t.State(), TState::Failed);
+    clock.Advance(5000); // 5 s have passed since the last attempt: reconnects, message dropped
+    t.SetSendData("down1");
+    QTRY_COMPARE(clients.size(), 2);
+    QTRY_COMPARE(t.State(), TState::Connected);
+    t.SetSendData("back");
+    QTRY_COMPARE(messages.size(), 2);
+    QCOMPARE(messages.last(), QString("back"));
+
+    clients[1]->close();
+    QTRY_COMPARE(t.State(), TState::Failed);
+    clock.Advance(1000); // only 1 s after the last attempt: no new attempt
+    t.SetSendData("down2");
+    QTest::qWait(100);
+    QCOMPARE(clients.size(), 2);
+    clock.Advance(4000);
+    t.SetSendData("down3");
+    QTRY_COMPARE(clients.size(), 3);
+    QCOMPARE(t.DroppedCount(), 4u);
+}
+
+QTEST_GUILESS_MAIN(TstSendData)
+#include "tst_senddata.moc"
