@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
     options.LogFolder = dir.filePath(QStringLiteral("log"));
     options.BackupFolder = dir.filePath(QStringLiteral("backups"));
+    options.CuePorts = TCueInputPorts::Loopback();
     TSession session(options);
     session.StartLog();
     TMainForm form(session);

@@ -38,6 +38,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     LogFileAdd(QStringLiteral("FormCreate"), QStringLiteral("started"));
 
     BuildWindow();
+    BuildShowControls();
     BuildMenus();
     BuildGridPopupMenu();
 
@@ -99,6 +100,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     // What the outputs say on their own is shown without taking the keyboard.
     connect(&FSession.Outputs(), &TOutputs::Message, this,
             [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
+    ConnectShowEngine();
     UpdateCaption();
 }
 
@@ -137,11 +139,6 @@ void TMainForm::BuildWindow() {
         QImage black(352, 16, QImage::Format_RGB32);
         black.fill(Qt::black);
         LineImage->SetImage(black);
-    }
-    for (QWidget* w : {static_cast<QWidget*>(QuickText), static_cast<QWidget*>(NewLineButton),
-                       static_cast<QWidget*>(ClearDisplayButton)}) {
-        w->setEnabled(false);
-        w->setToolTip(NotAvailableYet());
     }
     qt->addWidget(QuickText, 0, 0, 1, 2);
     qt->addWidget(FontComboBox, 1, 0);
@@ -260,6 +257,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::WmAfterShow() {
     LogFileAdd(QStringLiteral("WmAfterShow"), FCommandLineScript);
     FSession.LoadDmxFromRegistry();
+    FSession.CueInputs().Dmx().LoadFromSettings(FSession.Settings());
     if (!FStartupOutputsFile.isEmpty()) {
         QString error;
         if (!FSession.Outputs().LoadConfigAndBuild(FStartupOutputsFile, &error))
@@ -353,5 +351,6 @@ void TMainForm::FormClose() {
     StartTimer.stop();
     FSession.ShowTimer().Stop();
     StoreWindowInSettings();
+    FSession.CueInputs().Dmx().StoreToSettings(FSession.Settings());
     FSession.SaveToRegistry();
 }

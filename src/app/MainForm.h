@@ -6,7 +6,8 @@
 //
 // The window's own code is split by concern: MainForm.cpp (start-up, layout, shutdown),
 // MainFormMenus.cpp (menu bar and grid context menu), MainFormModes.cpp (modes and keys),
-// MainFormFile.cpp (file and log commands).
+// MainFormFile.cpp (file and log commands), MainFormShow.cpp (the show engine's controls: quick
+// text, caption timing, sync, AutoSend, the cue inputs and the DMX setup).
 
 #include "app/UserPrompts.h"
 #include "show/ShowKeys.h"
@@ -32,6 +33,8 @@ class TSession;
 class TModePicture;
 class TSignImageView;
 class TOutputPorts;
+class TDMXSetup;
+class TQuickTextWindow;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -96,6 +99,28 @@ public:
     // Grid context menu: which items show, by what has the focus.
     void GridPopupMenuPopup(bool captionEditorFocused);
 
+    // Quick text (the box, its buttons and the floating window).
+    void QuickTextChange(const QString& text);
+    void QuickTextEnter();
+    void NewLineButtonClick();
+    void ClearDisplayClick();
+    void QuickClearDisplayClick();
+    void QuickTextInWindow1Click();
+    TQuickTextWindow* QuickTextWindow() { return FQuickTextWindow; }
+    // Caption timing.
+    void CaptionTiming1Click();
+    void StartTimingClick();
+    void StopTimingClick();
+    void TimingTimerTimer();
+    // Communications.
+    void AutoSend1Click();
+    void BroadcastSyncCueClick();
+    void ListenSyncCuesClick();
+    void ShowDMXControl1Click();
+    TDMXSetup* DMXSetup() { return FDMXSetup; }
+    // Puts the selected line in the middle of the grid.
+    void CentreRow(int row);
+
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
     QMenu* ReOpen1 = nullptr;
@@ -120,6 +145,8 @@ public:
     QAction* BroadcastSyncCue = nullptr;
     QAction* ListenSyncCues = nullptr;
     QAction* DisableEndKey1 = nullptr;
+    QAction* QuickTextInWindow1 = nullptr;
+    QAction* ShowDMXControl1 = nullptr;
     QAction* PopupCut = nullptr;
     QAction* PopupCopy = nullptr;
     QAction* PopupPaste = nullptr;
@@ -141,6 +168,9 @@ public:
     TSignImageView* SignImage = nullptr;
     TSignImageView* LineImage = nullptr;
     QGroupBox* TimingBox = nullptr;
+    QPushButton* StartTiming = nullptr;
+    QPushButton* StopTiming = nullptr;
+    QLabel* TimingLabel = nullptr;
     QLabel* SyncLabel = nullptr;
     TModePicture* ModePicture = nullptr;
     QFrame* LoadProgressPanel = nullptr;
@@ -148,6 +178,7 @@ public:
 
     QTimer Timer1;     // timed save and backup, 15 minutes
     QTimer StartTimer; // one shot, 100 ms after the first showing: enters show mode
+    QTimer TimingTimer; // the caption timing clock, every 100 ms while recording
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,6 +190,9 @@ private:
     void BuildWindow();
     void BuildMenus();
     void BuildGridPopupMenu();
+    // The show engine's controls and the cue inputs (MainFormShow.cpp).
+    void BuildShowControls();
+    void ConnectShowEngine();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -186,6 +220,8 @@ private:
     QString FCommandLineScript;
     QString FStartupOutputsFile;
     TOutputPorts* FOutputPorts = nullptr;
+    TDMXSetup* FDMXSetup = nullptr;
+    TQuickTextWindow* FQuickTextWindow = nullptr;
     bool FShownOnce = false;
     bool FFileWork = false;
     // The Open dialog's remembered file name and folder (Open backups restores them).

@@ -139,9 +139,11 @@ void TMainForm::BuildMenus() {
     connect(ShowMimic1, &QAction::triggered, this, &TMainForm::ShowMimic1Click);
     AddUnavailable(View1, QStringLiteral("Show StreamCast"));
     AddUnavailable(View1, QStringLiteral("Show Video Caption"));
-    CaptionTiming1 = AddUnavailable(View1, QStringLiteral("Show Caption Timing"));
+    CaptionTiming1 = AddItem(View1, QStringLiteral("Show Caption Timing"));
     CaptionTiming1->setCheckable(true);
-    AddUnavailable(View1, QStringLiteral("QuickText In Window"));
+    connect(CaptionTiming1, &QAction::triggered, this, &TMainForm::CaptionTiming1Click);
+    QuickTextInWindow1 = AddItem(View1, QStringLiteral("QuickText In Window"));
+    connect(QuickTextInWindow1, &QAction::triggered, this, &TMainForm::QuickTextInWindow1Click);
 
     // Mode
     Mode1 = newMenu(QStringLiteral("&Mode"), QStringLiteral("Mode1"));
@@ -168,14 +170,18 @@ void TMainForm::BuildMenus() {
     CreateTestMessage1 = AddUnavailable(Communications1, QStringLiteral("Create Test Message"));
     CreateTestMessage1->setVisible(false);
     AddUnavailable(Communications1, QStringLiteral("Set Display Font"));
-    AutoSend1 = AddUnavailable(Communications1, QStringLiteral("AutoSend"));
+    AutoSend1 = AddItem(Communications1, QStringLiteral("AutoSend"));
     AutoSend1->setCheckable(true);
     AutoSend1->setVisible(false);
-    BroadcastSyncCue = AddUnavailable(Communications1, QStringLiteral("Sync Master"));
+    connect(AutoSend1, &QAction::triggered, this, &TMainForm::AutoSend1Click);
+    BroadcastSyncCue = AddItem(Communications1, QStringLiteral("Sync Master"));
     BroadcastSyncCue->setCheckable(true);
-    ListenSyncCues = AddUnavailable(Communications1, QStringLiteral("Sync Backup"));
+    connect(BroadcastSyncCue, &QAction::triggered, this, &TMainForm::BroadcastSyncCueClick);
+    ListenSyncCues = AddItem(Communications1, QStringLiteral("Sync Backup"));
     ListenSyncCues->setCheckable(true);
-    AddUnavailable(Communications1, QStringLiteral("Show DMX Control"));
+    connect(ListenSyncCues, &QAction::triggered, this, &TMainForm::ListenSyncCuesClick);
+    ShowDMXControl1 = AddItem(Communications1, QStringLiteral("Show DMX Control"));
+    connect(ShowDMXControl1, &QAction::triggered, this, &TMainForm::ShowDMXControl1Click);
     AddUnavailable(Communications1, QStringLiteral("Show Jotwell"));
     Communications1->addSeparator();
     connect(AddItem(Communications1, QStringLiteral("Edit Output Ports")), &QAction::triggered, this,

@@ -20,7 +20,7 @@ bool TMainForm::ShowMode() const {
 
 void TMainForm::EnterShowMode() {
     LogFileAdd(QStringLiteral("EnterShowMode"));
-    FSession.SetShowMode(true);
+    FSession.EnterShowMode();
     // Justification, Speed, Bright and CUE hidden (their data stays); show-mode colours and
     // whole-row selection; the current column is the first one.
     CaptionGrid->SetShowMode(true);
@@ -35,16 +35,16 @@ void TMainForm::EnterShowMode() {
     FormResize();
     GoToShow1->setChecked(true);
     GoToEdit1->setChecked(false);
-    // The tablets' side channels run in show mode; outputs open on their first send.
-    FSession.Outputs().EnterShowMode();
+    // The caption timing box comes back when "Show Caption Timing" is checked.
+    TimingBox->setVisible(CaptionTiming1->isChecked());
 }
 
 void TMainForm::EnterEditMode() {
     LogFileAdd(QStringLiteral("EnterEditMode"));
+    // AutoSend and the automatic run stop, every output port closes, the tablets' side channels,
+    // the remote-control server and the sync listener close.
+    FSession.EnterEditMode();
     AutoSend1->setChecked(false);
-    // Every output port closes; the tablets' side channels stop.
-    FSession.Outputs().EnterEditMode();
-    FSession.SetShowMode(false);
     // The setup columns come back at their saved widths, the CUE column included whatever
     // "Show CUE Column" said, and the item is checked again to match.
     CaptionGrid->SetShowMode(false);
@@ -127,8 +127,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
-    // The quick-text field never receives a TAB.
-    if (target == QuickText && key == Qt::Key_Tab) return true;
+    // The quick-text field never receives a TAB; Enter sends its line and Right hands the
+    // keyboard to the grid.
+    if (target == QuickText) {
+        if (key == Qt::Key_Tab) return true;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QuickTextEnter();
+            return true;
+        }
+        if (key == Qt::Key_Right && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+            LogFileAdd(QStringLiteral("QuickTextKeyDown"), QString::number(39));
+            CaptionGrid->setFocus();
+            return true;
+        }
+    }
     // The sign font selector can only be chosen from: typed characters other than Enter are
     // dropped (they would pick an entry by its first letter).
     if (target == FontComboBox && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)) &&
@@ -170,12 +182,20 @@ bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modi
         GotoLine1Click();
         return true;
     case TShowKeyAction::ShowNext:
+        // The key never reaches the grid in show mode, whether or not a line went out.
+        FSession.ShowEngine().Navigation().ShowNextAction();
+        return true;
     case TShowKeyAction::QuickClear:
+        QuickClearDisplayClick();
+        return true;
     case TShowKeyAction::ClearDisplay:
+        ClearDisplayClick();
+        return true;
     case TShowKeyAction::NewLine:
+        NewLineButtonClick();
+        return true;
     case TShowKeyAction::FocusQuickText:
-        // The show engine and quick text act on these; until they exist the key is used up
-        // here, so that it does not move or change anything in the grid.
+        QuickText->setFocus();
         return true;
     case TShowKeyAction::PassOn:
         break;

@@ -28,6 +28,18 @@ struct TCueInputPorts {
     quint16 PollReplyPort = ArtNet::kPort;
     quint16 OscPort = Osc::kPort;
     quint16 RemotePort = Remote::kPort;
+
+    // Every input on a free loopback port and the poll reply to loopback: for tests and
+    // benchmarks that run the whole program beside other processes.
+    static TCueInputPorts Loopback() {
+        TCueInputPorts ports;
+        ports.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+        ports.ArtNetPort = 0;
+        ports.PollReplyAddress = QHostAddress(QHostAddress::LocalHost);
+        ports.OscPort = 0;
+        ports.RemotePort = 0;
+        return ports;
+    }
 };
 
 class TCueInputs : public QObject {

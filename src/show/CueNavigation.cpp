@@ -60,12 +60,12 @@ void TCueNavigation::ResendTimerTimer() {
     ShowNextAction();
 }
 
-void TCueNavigation::ShowCueByNumber(int dmxAct, int dmxScene, int dmxCue) {
+void TCueNavigation::ShowCueByNumber(int dmxAct, int dmxScene, int dmxCue, bool useRowNumber) {
     Q_UNUSED(dmxAct);
     Q_UNUSED(dmxScene);
     LogFileAdd(QStringLiteral("ShowCueByNumber"), QString::number(dmxCue));
     if (dmxCue <= 0 || dmxCue == FLastDmxCue) return;
-    if (!FUseListPosition || !FUseListPosition()) {
+    if (!useRowNumber) {
         const QString cue = QString::number(dmxCue);
         for (int row = 1; row < FScript.RowCount(); ++row) {
             if (FScript.Cell(CaptionScript::ColCue, row) == cue) {

@@ -32,7 +32,6 @@ public:
     void SetIsShowMode(std::function<bool()> isShowMode) { FIsShowMode = std::move(isShowMode); }
     void SetDisplayCaption(std::function<void()> display) { FDisplayCaption = std::move(display); }
     void SetBroadcastCue(std::function<void(int row)> broadcast) { FBroadcastCue = std::move(broadcast); }
-    void SetUseListPosition(std::function<bool()> useRowNumber) { FUseListPosition = std::move(useRowNumber); }
     // Told by the window whenever the quick-text field gains or loses the focus.
     void SetQuickTextFocused(bool focused) { FQuickTextFocused = focused; }
     bool QuickTextFocused() const { return FQuickTextFocused; }
@@ -42,8 +41,9 @@ public:
     // quick-text field has the focus).
     bool ShowNextAction();
     // Selects the line of a numbered cue and sends it (Art-Net, OSC "/line"). The same cue twice
-    // in a row acts once.
-    void ShowCueByNumber(int dmxAct, int dmxScene, int dmxCue);
+    // in a row acts once. UseRowNumber ("Use row number?"): the cue is a row index, else the
+    // first line whose CUE cell is the cue in decimal.
+    void ShowCueByNumber(int dmxAct, int dmxScene, int dmxCue, bool useRowNumber);
     int LastDmxCue() const { return FLastDmxCue; }
 
     // AutoSend: once a second, the next line (from the top again after the last).
@@ -84,7 +84,6 @@ private:
     std::function<bool()> FIsShowMode;
     std::function<void()> FDisplayCaption;
     std::function<void(int)> FBroadcastCue;
-    std::function<bool()> FUseListPosition;
     bool FQuickTextFocused = false;
     qint64 FLastAccepted = std::numeric_limits<qint64>::min() / 2;
     qint64 FNextStep = kStopped;

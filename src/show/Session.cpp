@@ -19,10 +19,33 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
                 options.BackupFolder.isEmpty() ? TScriptDocument::DefaultBackupFolder()
                                                : options.BackupFolder),
       FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic), FRenderer(FSignFonts),
-      FOutputs(*FClock, FSignDetails, FRenderer, [this] { return LanguageHeaders(); }) {
+      FOutputs(*FClock, FSignDetails, FRenderer, [this] { return LanguageHeaders(); }),
+      FShowEngine(FScript, FSignFonts, FSettings, *FClock, &FMessageQueue, &FMimic, options.Clock == nullptr),
+      FCueTarget(*this), FCueInputs(FCueTarget, options.CuePorts) {
     FStartTimeMs = FClock->NowMs();
     // Every message set goes from the queue to every output at once.
     FMessageQueue.SetDispatcher([this](const TOutputMessageSet& set) { FOutputs.SendToComPort(set); });
+    FShowEngine.SetIsShowMode([this] { return FShowMode; });
+    // The show timer's first half is the automatic run; the show's own timers are checked on
+    // the same beat (they also wake themselves when they run on the system clock).
+    FShowTimer.SetAutoRunStep([this] {
+        FShowEngine.Navigation().AutoRunStep();
+        FShowEngine.Navigation().PollTimers();
+    });
+}
+
+void TSession::EnterShowMode() {
+    SetShowMode(true);
+    FOutputs.EnterShowMode();
+    FShowEngine.EnterShowMode();
+    FCueInputs.EnterShowMode();
+}
+
+void TSession::EnterEditMode() {
+    FShowEngine.EnterEditMode();
+    FOutputs.EnterEditMode();
+    FCueInputs.EnterEditMode();
+    SetShowMode(false);
 }
 
 TSession::~TSession() {

@@ -6,6 +6,7 @@
 // channels) and the show timer. Later parts (the cue inputs, the show engine) join it here. No widgets:
 // everything here runs and is tested without a window.
 
+#include "cues/CueInputs.h"
 #include "outputs/MessageQueue.h"
 #include "outputs/Outputs.h"
 #include "render/ShowTimer.h"
@@ -15,6 +16,8 @@
 #include "render/SignPicture.h"
 #include "script/CaptionScript.h"
 #include "script/ScriptDocument.h"
+#include "show/SessionCueTarget.h"
+#include "show/ShowEngine.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 #include "support/Settings.h"
@@ -29,6 +32,7 @@ struct TSessionOptions {
     QString LogFolder;       // empty: TLog::DefaultFolder()
     QString BackupFolder;    // empty: TScriptDocument::DefaultBackupFolder()
     TClock* Clock = nullptr; // not owned; nullptr: the system clock
+    TCueInputPorts CuePorts; // where the cue inputs listen (tests move them off the real ports)
 };
 
 class TSession : public QObject {
@@ -50,6 +54,14 @@ public:
     TShowTimer& ShowTimer() { return FShowTimer; }
     TSignDetailsTable& SignDetails() { return FSignDetails; }
     TOutputs& Outputs() { return FOutputs; }
+    TShowEngine& ShowEngine() { return FShowEngine; }
+    TSessionCueTarget& CueTarget() { return FCueTarget; }
+    TCueInputs& CueInputs() { return FCueInputs; }
+
+    // The session's side of the two modes: the show engine, the outputs and the cue inputs.
+    // (The main window does its own part and calls these.)
+    void EnterShowMode();
+    void EnterEditMode();
     // The Caption column's header and the language columns' headers, in order.
     QStringList LanguageHeaders() const;
 
@@ -103,6 +115,9 @@ private:
     TSignDetailsTable FSignDetails;
     TSignRenderer FRenderer;
     TOutputs FOutputs;
+    TShowEngine FShowEngine;
+    TSessionCueTarget FCueTarget;
+    TCueInputs FCueInputs;
     bool FShowMode = true;
     bool FClosing = false;
     qint64 FStartTimeMs = 0;

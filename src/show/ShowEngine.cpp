@@ -14,7 +14,6 @@ TShowEngine::TShowEngine(CaptionScript& script, const TSignFonts& fonts, const T
     FNavigation.SetBroadcastCue([this](int row) {
         if (FSyncRole == TSyncRole::Master) FSyncMaster.BroadcastCue(row);
     });
-    FNavigation.SetUseListPosition([&settings] { return settings.DmxUseListPosition; });
     FSyncAdapters = [] { return ShowSync::SystemAdapters(); };
     connect(&FSyncBackup, &TShowSyncBackup::cueReceived, this, [this](int row) {
         FScript.SetCurrentRow(row);

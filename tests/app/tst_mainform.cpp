@@ -131,6 +131,7 @@ void TstMainForm::MakeForm(const QString& commandLineScript) {
     options.SettingsFile = Path(QStringLiteral("settings.ini"));
     options.LogFolder = Path(QStringLiteral("log"));
     options.BackupFolder = Path(QStringLiteral("backups"));
+    options.CuePorts = TCueInputPorts::Loopback();
     FSession = std::make_unique<TSession>(options);
     FSession->StartLog();
     FForm = std::make_unique<TMainForm>(*FSession, commandLineScript,
@@ -144,6 +145,7 @@ void TstMainForm::startUpEndsInShowMode() {
     TSessionOptions options;
     options.SettingsFile = Path(QStringLiteral("settings.ini"));
     options.LogFolder = Path(QStringLiteral("log"));
+    options.CuePorts = TCueInputPorts::Loopback();
     FSession = std::make_unique<TSession>(options);
     FForm = std::make_unique<TMainForm>(*FSession, QString(), std::make_unique<TScriptedPrompts>(FAnswers));
     // The flag is set from the start; the mode is entered 100 ms after the first showing.
@@ -284,13 +286,20 @@ void TstMainForm::showModeKeys() {
     FForm->DisableEndKey1->setChecked(false);
     QTest::keyClick(grid, Qt::Key_End);
     QCOMPARE(script.CurrentRow(), 200);
-    // Right and the show letters move nothing in the grid; Ctrl+E is not E.
+    // Right sends the line and selects the next; the show letters send their codes and move
+    // nothing in the grid; Q hands the keyboard to the quick-text box.
     script.SetCurrentRow(10);
-    for (Qt::Key k : {Qt::Key_Right, Qt::Key_S, Qt::Key_B, Qt::Key_C, Qt::Key_N, Qt::Key_Q}) {
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(script.CurrentRow(), 11);
+    for (Qt::Key k : {Qt::Key_B, Qt::Key_C, Qt::Key_N}) {
         QTest::keyClick(grid, k);
-        QCOMPARE(script.CurrentRow(), 10);
+        QCOMPARE(script.CurrentRow(), 11);
         QCOMPARE(script.CurrentCol(), 0);
     }
+    QTest::keyClick(grid, Qt::Key_Q);
+    QTRY_VERIFY(FForm->QuickText->hasFocus());
+    grid->setFocus();
+    script.SetCurrentRow(10);
     // G asks for a line number or marker: the first line with exactly that Line cell.
     script.SetCell(CaptionScript::ColLine, 150, QStringLiteral("Act 2"));
     FAnswers.TextAnswers = {QStringLiteral("Act 2")};
@@ -469,7 +478,7 @@ void TstMainForm::menuBarLayout() {
     for (QMenu* m : {FForm->File1, FForm->Edit1, FForm->Search1, FForm->View1, FForm->Communications1,
                      FForm->Tools1, FForm->Help1})
         for (QAction* a : m->actions())
-            if (!a->isSeparator() && !a->menu() && !a->isEnabled())
+            if (!a->isSeparator() && !a->menu() && a->isVisible() && !a->isEnabled())
                 QCOMPARE(a->toolTip(), TMainForm::NotAvailableYet());
     QVERIFY(FindAction(FForm->File1, QStringLiteral("Open"))->isEnabled());
     for (QAction* a : FForm->Communications1->actions())

@@ -21,7 +21,6 @@ public:
         for (const QStringList& l : lines) rows.push_back(l);
         Script.ReplaceAll(std::move(rows), 7);
         Nav.SetIsShowMode([this] { return ShowMode; });
-        Nav.SetUseListPosition([this] { return UseRowNumber; });
         Nav.SetDisplayCaption([this] {
             Shown << Script.CurrentRow();
             ShownAt << Clock.NowMs();
@@ -155,34 +154,34 @@ private slots:
 
     void cueNumbers() {
         Rig r({L("1", "a", "5"), L("2", "b", "12"), L("3", "c", "12"), L("4", "d", "012"), L("5", "e")});
-        r.Nav.ShowCueByNumber(0, 0, 12);
+        r.Nav.ShowCueByNumber(0, 0, 12, r.UseRowNumber);
         QCOMPARE(r.Shown, QList<int>({2})); // the first of two lines with CUE 12
         r.Clock.Advance(200);
-        r.Nav.ShowCueByNumber(0, 0, 12); // the same cue again: once only
+        r.Nav.ShowCueByNumber(0, 0, 12, r.UseRowNumber); // the same cue again: once only
         QCOMPARE(r.Shown, QList<int>({2}));
-        r.Nav.ShowCueByNumber(0, 0, 99); // no such cue: nothing changes
+        r.Nav.ShowCueByNumber(0, 0, 99, r.UseRowNumber); // no such cue: nothing changes
         QCOMPARE(r.Nav.LastDmxCue(), 12);
-        r.Nav.ShowCueByNumber(0, 0, 0);
-        r.Nav.ShowCueByNumber(0, 0, -3);
+        r.Nav.ShowCueByNumber(0, 0, 0, r.UseRowNumber);
+        r.Nav.ShowCueByNumber(0, 0, -3, r.UseRowNumber);
         QCOMPARE(r.Shown, QList<int>({2}));
         r.Nav.EnterShowMode(); // forgets the last cue
-        r.Nav.ShowCueByNumber(0, 0, 12);
+        r.Nav.ShowCueByNumber(0, 0, 12, r.UseRowNumber);
         QCOMPARE(r.Shown, QList<int>({2, 2}));
     }
 
     void cueNumbersAsRowNumbers() {
         Rig r({L("1", "a"), L("2", "b"), L("3", "c")});
         r.UseRowNumber = true;
-        r.Nav.ShowCueByNumber(0, 0, 4); // equal to the row count: nothing
+        r.Nav.ShowCueByNumber(0, 0, 4, r.UseRowNumber); // equal to the row count: nothing
         QVERIFY(r.Shown.isEmpty());
-        r.Nav.ShowCueByNumber(0, 0, 3);
+        r.Nav.ShowCueByNumber(0, 0, 3, r.UseRowNumber);
         QCOMPARE(r.Shown, QList<int>({3}));
     }
 
     void cuesInEditModeOnlyMoveTheSelection() {
         Rig r({L("1", "a", "7"), L("2", "b"), L("3", "c", "9")});
         r.ShowMode = false;
-        r.Nav.ShowCueByNumber(0, 0, 9);
+        r.Nav.ShowCueByNumber(0, 0, 9, r.UseRowNumber);
         QVERIFY(r.Shown.isEmpty());
         QCOMPARE(r.Script.CurrentRow(), 3);
     }

@@ -1,0 +1,57 @@
+#include "show/SessionCueTarget.h"
+
+#include "show/Session.h"
+
+bool TSessionCueTarget::IsShowMode() const { return FSession.ShowMode(); }
+
+void TSessionCueTarget::ShowCueByNumber(int act, int scene, int cue, bool useRowNumber) {
+    FSession.ShowEngine().Navigation().ShowCueByNumber(act, scene, cue, useRowNumber);
+}
+
+int TSessionCueTarget::RowCount() const { return FSession.Script().RowCount(); }
+
+QString TSessionCueTarget::LineCell(int row) const { return FSession.Script().Cell(CaptionScript::ColLine, row); }
+
+QString TSessionCueTarget::CueCell(int row) const { return FSession.Script().Cell(CaptionScript::ColCue, row); }
+
+void TSessionCueTarget::SelectRow(int row) { FSession.Script().SetCurrentRow(row); }
+
+void TSessionCueTarget::GridRightArrowPress() {
+    if (FSession.ShowMode()) {
+        FSession.ShowEngine().Navigation().ShowNextAction();
+        return;
+    }
+    // In edit mode the grid's cursor moves one column to the right.
+    CaptionScript& script = FSession.Script();
+    if (script.CurrentCol() + 1 < script.ColCount()) script.SetCurrentCell(script.CurrentCol() + 1, script.CurrentRow());
+}
+
+void TSessionCueTarget::MainWindowKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (OnMainWindowKeyPress) {
+        OnMainWindowKeyPress(key, modifiers);
+        return;
+    }
+    // Without a window only the show-next key has a meaning.
+    if (key == Qt::Key_Right) FSession.ShowEngine().Navigation().ShowNextAction();
+}
+
+void TSessionCueTarget::QuickTextSend(const QString& text) {
+    if (OnQuickTextSend) {
+        OnQuickTextSend(text);
+        return;
+    }
+    FSession.ShowEngine().QuickText().QuickTextEnterKey(text);
+}
+
+void TSessionCueTarget::ClearDisplayClick() { FSession.ShowEngine().QuickText().ClearDisplayClick(); }
+
+void TSessionCueTarget::LoadScriptFile(const QString& path) {
+    if (OnLoadScriptFile) {
+        OnLoadScriptFile(path);
+        return;
+    }
+    TScriptDocument& document = FSession.Document();
+    document.LoadFromFile(path);
+    document.SetSaveFileName(path);
+    document.SetCurrentScriptName(path);
+}
