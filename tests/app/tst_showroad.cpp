@@ -1,0 +1,168 @@
+// The road of a cue through the whole program: a key, an OSC datagram or a remote-control frame
+// reaches the main window's session, the show engine sends the line, and a real UDP text
+// receiver on loopback gets the sign message byte for byte.
+#include "ScriptedPrompts.h"
+#include "app/MainForm.h"
+#include "editor/ui/CaptionGrid.h"
+#include "script/ScriptDocument.h"
+#include "show/Session.h"
+
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+class TstShowRoad : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    TScriptedPrompts::TShared FAnswers;
+    std::unique_ptr<TSession> FSession;
+    std::unique_ptr<TMainForm> FForm;
+    QUdpSocket FReceiver;
+
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+
+    // Line, CUE, Justification, Bright, Speed, Timing, Caption.
+    void WriteScript(const QString& path) {
+        CaptionScript s;
+        s.ReplaceAll({CaptionScript::FixedHeaders(),
+                      {"1", "", "Left", "100", "35", "", "Hello"},
+                      {"2", "", "Left", "100", "35", "", "Second"},
+                      {"", "", "Left", "100", "35", "", "continued"},
+                      {"4", "12", "Left", "50", "35", "", "Cue twelve"},
+                      {"5", "", "Left", "100", "35", "", "Remote"},
+                      {"6", "", "Left", "100", "35", "", "Last"}},
+                     7);
+        QStringList reopen(10);
+        TScriptDocument(s, reopen).SaveToFile(path);
+    }
+
+    QByteArray Expected(char brightness, const QByteArray& text) const {
+        const StageFont& f = FSession->SignFonts().CurrentSignFont();
+        QByteArray m = "\x0b" "B";
+        m += brightness;
+        m += "\x0b" "FA" "\x0b" "G";
+        m += char(0x41 + f.Above);
+        m += "\x0b" "L";
+        m += char(0x40 + f.Height + f.Above);
+        m += "\x0bX\t\x0bR^\x0bI0" + text + " \r";
+        return m;
+    }
+
+    QList<QByteArray> Received(int count) {
+        QList<QByteArray> got;
+        QTest::qWaitFor(
+            [&] {
+                while (FReceiver.hasPendingDatagrams()) got << FReceiver.receiveDatagram().data();
+                return got.size() >= count;
+            },
+            3000);
+        return got;
+    }
+
+    void Drain() {
+        QTest::qWait(50);
+        while (FReceiver.hasPendingDatagrams()) FReceiver.receiveDatagram();
+    }
+
+private slots:
+    void init() {
+        QVERIFY(FDir.isValid());
+        qputenv("XDG_DATA_HOME", Path("data").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", Path("config").toLocal8Bit());
+        QVERIFY(FReceiver.bind(QHostAddress::LocalHost, 0));
+        const QString otp = Path("outputs.otp");
+        QFile f(otp);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("UDP Port\r\n\t127.0.0.1:%1\r\n\tLanguage: Caption\r\n")
+                    .arg(FReceiver.localPort())
+                    .toLatin1());
+        f.close();
+        WriteScript(Path("show.lvc"));
+
+        TSessionOptions options;
+        options.SettingsFile = Path("settings.ini");
+        options.LogFolder = Path("log");
+        options.BackupFolder = Path("backups");
+        options.CuePorts = TCueInputPorts::Loopback();
+        FSession = std::make_unique<TSession>(options);
+        FSession->StartLog();
+        QString error;
+        QVERIFY2(FSession->Outputs().LoadConfigAndBuild(otp, &error), qPrintable(error));
+        QTRY_VERIFY(!FSession->Outputs().Table().IsBuilding());
+        FForm = std::make_unique<TMainForm>(*FSession, Path("show.lvc"),
+                                            std::make_unique<TScriptedPrompts>(FAnswers));
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        QTRY_COMPARE(FSession->Script().LineCount(), 6);
+        QTRY_VERIFY(FForm->GoToShow1->isChecked());
+        FForm->Grid()->setFocus();
+        Drain(); // the display query of the build
+    }
+
+    void cleanup() {
+        FForm.reset();
+        FSession.reset();
+        FReceiver.close();
+    }
+
+    void theRightArrowSendsTheLineAndItsContinuation() {
+        QCOMPARE(FSession->Script().CurrentRow(), 1);
+        QTest::keyClick(FForm->Grid(), Qt::Key_Right);
+        QCOMPARE(Received(1), QList<QByteArray>{Expected('A', "Hello")});
+        QTest::qWait(120);
+        QTest::keyClick(FForm->Grid(), Qt::Key_Right);
+        // Line 2, then its continuation line on its own about 100 ms later.
+        QCOMPARE(Received(2), QList<QByteArray>({Expected('A', "Second"), Expected('A', "continued")}));
+        QCOMPARE(FSession->Script().CurrentRow(), 4);
+    }
+
+    void editModeSendsNothing() {
+        FForm->EnterEditMode();
+        QTest::keyClick(FForm->Grid(), Qt::Key_Right);
+        QVERIFY(Received(1).isEmpty());
+    }
+
+    void anOscLineCueSendsTheLineWithThatCue() {
+        QUdpSocket sender;
+        // "/line", the type tag ",i" and the cue 12, as a show controller sends it.
+        const QByteArray osc("/line\0\0\0,i\0\0\0\0\0\x0c", 16);
+        sender.writeDatagram(osc, QHostAddress::LocalHost, FSession->CueInputs().OscNode().LocalPort());
+        QCOMPARE(Received(1), QList<QByteArray>{Expected('L', "Cue twelve")});
+        QCOMPARE(FSession->Script().CurrentRow(), 5);
+    }
+
+    void aRemoteLineFrameIsAcknowledgedAndSendsTheLine() {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, FSession->CueInputs().RemoteControl().LocalPort());
+        QVERIFY(client.waitForConnected(3000));
+        client.write("\x02LINE5\x04");
+        QTRY_VERIFY(client.bytesAvailable() > 0 || client.waitForReadyRead(100));
+        QCOMPARE(client.readAll(), QByteArray("\x06"));
+        QCOMPARE(Received(1), QList<QByteArray>{Expected('A', "Remote")});
+    }
+
+    void quickTextGoesOutOnEnter() {
+        FForm->QuickText->setFocus();
+        QTRY_VERIFY(FForm->QuickText->hasFocus());
+        QTest::keyClicks(FForm->QuickText, "live");
+        QTest::keyClick(FForm->QuickText, Qt::Key_Return);
+        const StageFont& f = FSession->SignFonts().CurrentSignFont();
+        QByteArray m = "\x0b" "FA" "\x0b" "G";
+        m += char(0x41 + f.Above);
+        m += "\x0b" "L";
+        m += char(0x40 + f.Height + f.Above);
+        m += "\x0b" "BA\t\x0bR^\x0bI0live\r";
+        QCOMPARE(Received(1), QList<QByteArray>{m});
+        QVERIFY(FForm->QuickText->text().isEmpty());
+        // While the box has the keyboard, Right is the box's: the grid gets it, nothing is sent.
+        QTest::keyClick(FForm->QuickText, Qt::Key_Right);
+        QTRY_VERIFY(FForm->Grid()->hasFocus());
+        QVERIFY(Received(1).isEmpty());
+    }
+};
+
+QTEST_MAIN(TstShowRoad)
+#include "tst_showroad.moc"
