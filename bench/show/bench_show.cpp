@@ -1,0 +1,125 @@
+// From the Right-arrow key event in show mode to the first byte at a loopback UDP peer, with a
+// 100,000-line script loaded. The peer is a plain socket read by its own thread, so the time
+// of arrival is taken the moment the kernel hands the datagram over.
+
+#include "app/MainForm.h"
+#include "editor/ui/CaptionGrid.h"
+#include "script/ScriptDocument.h"
+#include "show/Session.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+qint64 NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    QApplication app(argc, argv);
+
+    // The peer.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    std::atomic<qint64> arrived{0};
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        char buf[2048];
+        timeval tv{0, 200000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        while (!stop) {
+            if (::recv(fd, buf, sizeof buf, 0) > 0) arrived = NowNs();
+        }
+    });
+
+    // A 100,000-line script and one UDP output aimed at the peer.
+    CaptionScript big;
+    std::vector<QStringList> rows{CaptionScript::FixedHeaders()};
+    for (int i = 1; i <= 100000; ++i)
+        rows.push_back({QString::number(i), QString(), "Centre", "100", "35", QString(),
+                        QStringLiteral("Caption line number %1 of the show").arg(i)});
+    big.ReplaceAll(std::move(rows), 7);
+    QStringList reopen(10);
+    const QString script = dir.filePath(QStringLiteral("big.lvc"));
+    TScriptDocument(big, reopen).SaveToFile(script);
+    const QString otp = dir.filePath(QStringLiteral("outputs.otp"));
+    {
+        QFile f(otp);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("UDP Port\r\n\t127.0.0.1:%1\r\n\tLanguage: Caption\r\n").arg(port).toLatin1());
+    }
+
+    TSessionOptions options;
+    options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
+    options.LogFolder = dir.filePath(QStringLiteral("log"));
+    options.BackupFolder = dir.filePath(QStringLiteral("backups"));
+    options.CuePorts = TCueInputPorts::Loopback();
+    TSession session(options);
+    session.StartLog();
+    session.Outputs().LoadConfigAndBuild(otp);
+    TMainForm form(session, script);
+    form.resize(1085, 706);
+    form.show();
+    while (!form.GoToShow1->isChecked() || session.Script().LineCount() != 100000 ||
+           session.Outputs().Table().IsBuilding())
+        app.processEvents(QEventLoop::AllEvents, 10);
+    TCaptionGrid* grid = form.Grid();
+    grid->setFocus();
+    app.processEvents();
+
+    std::vector<double> us;
+    const int samples = argc > 1 ? std::max(10, atoi(argv[1])) : 150;
+    for (int i = 0; i < samples; ++i) {
+        session.Script().SetCurrentRow(1 + (i * 613) % 99000);
+        // Past the repeat guard, with the window idle.
+        const qint64 until = NowNs() + 110'000'000;
+        while (NowNs() < until) app.processEvents(QEventLoop::AllEvents, 5);
+        arrived = 0;
+        const qint64 t0 = NowNs();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &release);
+        const qint64 deadline = NowNs() + 1'000'000'000;
+        while (arrived == 0 && NowNs() < deadline) std::this_thread::yield();
+        if (arrived != 0) us.push_back((arrived - t0) / 1000.0);
+    }
+    stop = true;
+    peer.join();
+    ::close(fd);
+    std::sort(us.begin(), us.end());
+    if (us.empty()) {
+        std::printf("no datagram arrived\n");
+        return 1;
+    }
+    std::printf("Right arrow to first byte at a loopback UDP peer, 100000-line script, %zu samples:\n", us.size());
+    std::printf("  median %.0f us, p90 %.0f us, max %.0f us (target: median <= 1000 us)\n", us[us.size() / 2],
+                us[us.size() * 9 / 10], us.back());
+    return 0;
+}
