@@ -2,7 +2,7 @@
 # Installs the Debian packages the program and its tests need; quiet and quick when all are present.
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-serialport-dev qt6-websockets-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-websockets-dev
   qt6-multimedia-dev qt6-httpserver-dev qt6-image-formats-plugins
   libhunspell-dev hunspell-en-us hunspell-en-gb libfreexl-dev libgsf-1-dev
   xvfb xauth fonts-dejavu-core fonts-liberation imagemagick socat liblo-tools python3-websockets
