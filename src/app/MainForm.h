@@ -96,6 +96,8 @@ public:
     TOutputPorts* OutputPortsDialog() { return FOutputPorts; }
     // Communications: the Shift-only items follow the Shift key when the menu opens.
     void Communications1Click();
+    // The serial-port menu: Port becomes the only output.
+    void SerialPortMenuClick(const QString& port);
     // Grid context menu: which items show, by what has the focus.
     void GridPopupMenuPopup(bool captionEditorFocused);
 

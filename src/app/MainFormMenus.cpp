@@ -4,6 +4,7 @@
 
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
+#include "support/SerialPorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,12 +187,17 @@ void TMainForm::BuildMenus() {
     Communications1->addSeparator();
     connect(AddItem(Communications1, QStringLiteral("Edit Output Ports")), &QAction::triggered, this,
             &TMainForm::EditOutputPortsClick);
+    // The serial-port menu: the PC's ports, listed as the menu opens; choosing one makes it the
+    // only output (a "Serial Port" entry with that port) and builds the output table.
     QMenu* serial = Communications1->addMenu(QStringLiteral("Serial Port"));
-    serial->setToolTipsVisible(true);
-    serial->setEnabled(false);
-    serial->menuAction()->setEnabled(false);
-    serial->menuAction()->setToolTip(NotAvailableYet());
-    serial->menuAction()->setProperty(kUnavailable, true);
+    serial->setObjectName(QStringLiteral("SerialPort1"));
+    connect(serial, &QMenu::aboutToShow, this, [this, serial] {
+        serial->clear();
+        const QStringList ports = ListComPorts();
+        if (ports.isEmpty()) serial->addAction(QStringLiteral("(no serial ports)"))->setEnabled(false);
+        for (const QString& port : ports)
+            connect(serial->addAction(port), &QAction::triggered, this, [this, port] { SerialPortMenuClick(port); });
+    });
     connect(Communications1, &QMenu::aboutToShow, this, &TMainForm::Communications1Click);
 
     // Tools
@@ -257,4 +263,10 @@ void TMainForm::GridPopupMenuPopup(bool captionEditorFocused) {
         a->setVisible(true);
     for (QAction* a : {PopupDeleteLine, PopupInsertLine, PopupSpellCheckLine})
         a->setVisible(!captionEditorFocused);
+}
+
+void TMainForm::SerialPortMenuClick(const QString& port) {
+    LogFileAdd(QStringLiteral("SerialPortMenuClick"), port);
+    FSession.Outputs().Config.SetSingleSerialPort(port);
+    FSession.Outputs().Build();
 }

@@ -481,8 +481,10 @@ void TstMainForm::menuBarLayout() {
             if (!a->isSeparator() && !a->menu() && a->isVisible() && !a->isEnabled())
                 QCOMPARE(a->toolTip(), TMainForm::NotAvailableYet());
     QVERIFY(FindAction(FForm->File1, QStringLiteral("Open"))->isEnabled());
-    for (QAction* a : FForm->Communications1->actions())
-        if (a->menu()) QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+    // The serial-port menu makes the chosen port the only output.
+    FForm->SerialPortMenuClick(QStringLiteral("ttyUSB7"));
+    QCOMPARE(FSession->Outputs().Config.Entries.size(), 1);
+    QCOMPARE(FSession->Outputs().Config.Entries.at(0).Text, QStringLiteral("Serial Port"));
     QVERIFY(!FindAction(FForm->Edit1, QStringLiteral("Undo"))->isEnabled());
 }
 
