@@ -9,6 +9,8 @@
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
+#include <optional>
+
 TQuickText::TQuickText(const TSignFonts& fonts, const TDisplayPipeline& pipeline, TMessageQueue* queue,
                        TSignMimic* mimic, QObject* parent)
     : QObject(parent), FFonts(fonts), FPipeline(pipeline), FQueue(queue), FMimic(mimic) {
@@ -104,4 +106,19 @@ void TQuickText::ClearDisplayClick() {
 void TQuickText::QuickClearDisplayClick() {
     LogFileAdd(QStringLiteral("QuickClearDisplayClick"));
     Send(SignCodes::BlankMessage());
+}
+
+void TQuickText::ShowCaption(const QString& text, const QString& justification, const QString& fontName,
+                             int lineHeight) {
+    LogFileAdd(QStringLiteral("ShowCaption"), text);
+    FLineImage = QImage(kSignWidth, std::max(1, lineHeight), QImage::Format_RGB32);
+    FLineImage.fill(Qt::black);
+    const QByteArray text8 = Cp1252::Encode(text);
+    std::optional<int> x;
+    if (justification == QLatin1String("Left")) x = 0;
+    else if (justification == QLatin1String("Centre"))
+        x = (kSignWidth - FFonts.GetStringWidth(text8, FFonts.CurrentFontName())) / 2;
+    else if (justification == QLatin1String("Right")) x = kSignWidth - FFonts.GetStringWidth(text8, fontName);
+    if (x) PutStringToCanvas(FFonts, text8, fontName, *x, 0, FLineImage);
+    emit lineImageChanged(FLineImage);
 }

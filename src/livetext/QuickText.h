@@ -51,6 +51,11 @@ public:
     const QImage& LineImage() const { return FLineImage; }
     // Sets the line mimic's height to the current font's and clears it (focus enters the box).
     void ResetLineImage();
+    // The one-line preview of a caption when the operator picks its justification: Text drawn
+    // in FontName, LineHeight pixels high, at the left, centred (measured in the font list's
+    // current font) or at the right (measured in FontName); any other justification draws
+    // nothing.
+    void ShowCaption(const QString& text, const QString& justification, const QString& fontName, int lineHeight);
 
     // The last set handed to the queue (tests, status).
     const TOutputMessageSet& LastSent() const { return FLastSent; }

@@ -96,6 +96,35 @@ private slots:
         QCOMPARE(qt.LastSent()[0], QByteArray("\r"));
     }
 
+    void showCaptionPlacesTheLineByItsJustification() {
+        TDisplayPipeline pipeline(FScript, FFonts, FSettings, nullptr);
+        TQuickText qt(FFonts, pipeline, nullptr, nullptr);
+        const QString font = FFonts.CurrentFontName();
+        const int w = FFonts.GetStringWidth("Hi", font);
+        auto firstLitColumn = [](const QImage& image) {
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (image.pixel(x, y) != qRgb(0, 0, 0)) return x;
+            return -1;
+        };
+        auto lastLitColumn = [](const QImage& image) {
+            for (int x = image.width() - 1; x >= 0; --x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (image.pixel(x, y) != qRgb(0, 0, 0)) return x;
+            return -1;
+        };
+        qt.ShowCaption("Hi", "Left", font, 16);
+        QCOMPARE(qt.LineImage().height(), 16);
+        QCOMPARE(firstLitColumn(qt.LineImage()), 0);
+        qt.ShowCaption("Hi", "Centre", font, 16);
+        QCOMPARE(firstLitColumn(qt.LineImage()), (352 - w) / 2);
+        qt.ShowCaption("Hi", "Right", font, 20);
+        QCOMPARE(qt.LineImage().height(), 20);
+        QCOMPARE(lastLitColumn(qt.LineImage()), 351);
+        qt.ShowCaption("Hi", "left", font, 16);
+        QCOMPARE(firstLitColumn(qt.LineImage()), -1);
+    }
+
     void theLineMimicShowsTheText() {
         TDisplayPipeline pipeline(FScript, FFonts, FSettings, nullptr);
         TQuickText qt(FFonts, pipeline, nullptr, nullptr);
