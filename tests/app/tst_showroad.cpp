@@ -7,7 +7,11 @@
 #include "script/ScriptDocument.h"
 #include "show/Session.h"
 
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -142,6 +146,32 @@ private slots:
         QTRY_VERIFY(client.bytesAvailable() > 0 || client.waitForReadyRead(100));
         QCOMPARE(client.readAll(), QByteArray("\x06"));
         QCOMPARE(Received(1), QList<QByteArray>{Expected('A', "Remote")});
+    }
+
+    void timingAPassageWritesTheCellsAndTheReport() {
+        FForm->CaptionTiming1->trigger();
+        QVERIFY(FForm->TimingBox->isVisible());
+        FForm->StartTiming->click();
+        QVERIFY(!FForm->StartTiming->isEnabled());
+        QCOMPARE(FSession->Script().Cell(CaptionScript::ColCaption, 1), QStringLiteral("START AUTO"));
+        QCOMPARE(FSession->Script().CurrentRow(), 2);
+        QTest::keyClick(FForm->Grid(), Qt::Key_Right); // "Hello": the first line writes nothing
+        QTest::qWait(300);
+        QTest::keyClick(FForm->Grid(), Qt::Key_Right); // closes "Hello"
+        QTRY_VERIFY(FForm->TimingLabel->text() != QStringLiteral("   0.000"));
+        FAnswers.SaveAnswers = {Path("report.csv")};
+        FForm->StopTimingClick();
+        const QString hello = FSession->Script().Cell(CaptionScript::ColTiming, 2);
+        QCOMPARE(hello.size(), 8);
+        QVERIFY2(hello.trimmed().toDouble() >= 0.3 && hello.trimmed().toDouble() < 1.5, qPrintable(hello));
+        QFile report(Path("report.csv"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = report.readAll().split('\n');
+        QVERIFY(lines.at(0).startsWith("Velantide Timed output - "));
+        QCOMPARE(lines.at(2), QByteArray("Line Number, Caption, Timing (seconds from start)\r"));
+        QCOMPARE(lines.at(3), QByteArray("0, \"Caption\", Timing\r"));
+        QCOMPARE(lines.at(4), QByteArray("2, \"Hello\", ") + hello.toLatin1() + "\r");
+        QVERIFY(FForm->StartTiming->isEnabled());
     }
 
     void quickTextGoesOutOnEnter() {
