@@ -3,7 +3,7 @@
 // and their store, the log, the clock, the caption script with its document (file names, reopen
 // list, backups), the show mode flag, the sign fonts with the current sign font, the mimic, the
 // outgoing message queue with the outputs behind it (port table, dispatcher, tablets' side
-// channels) and the show timer. Later parts (the cue inputs, the show engine) join it here. No widgets:
+// channels), the show timer, the show engine and the cue inputs. No widgets:
 // everything here runs and is tested without a window.
 
 #include "cues/CueInputs.h"
