@@ -74,6 +74,9 @@ public:
 
     // "New Line": the next roll steps move one pixel row again.
     void ResetRollStep() { FRollStep = 1; }
+    // Entering show mode: the roll-up clock starts again from now, so time spent in edit mode
+    // is not caught up in a burst.
+    void RestartRollClock() { FNextRollTime = FClock.NowMs(); }
 
     // Roll state.
     int RollInterval() const { return FRollInterval; }

@@ -36,6 +36,7 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
 
 void TSession::EnterShowMode() {
     SetShowMode(true);
+    FMimic.RestartRollClock();
     FOutputs.EnterShowMode();
     FShowEngine.EnterShowMode();
     FCueInputs.EnterShowMode();
