@@ -34,6 +34,7 @@ class TModePicture;
 class TSignImageView;
 class TOutputPorts;
 class TDMXSetup;
+class TOutputStatusForm;
 class TQuickTextWindow;
 
 class TMainForm : public QMainWindow {
@@ -119,6 +120,9 @@ public:
     void BroadcastSyncCueClick();
     void ListenSyncCuesClick();
     void ShowDMXControl1Click();
+    // View: the live state of every output.
+    void ShowOutputStatus1Click();
+    TOutputStatusForm* OutputStatus() { return FOutputStatus; }
     TDMXSetup* DMXSetup() { return FDMXSetup; }
     // Puts the selected line in the middle of the grid.
     void CentreRow(int row);
@@ -149,6 +153,7 @@ public:
     QAction* DisableEndKey1 = nullptr;
     QAction* QuickTextInWindow1 = nullptr;
     QAction* ShowDMXControl1 = nullptr;
+    QAction* ShowOutputStatus1 = nullptr;
     QAction* PopupCut = nullptr;
     QAction* PopupCopy = nullptr;
     QAction* PopupPaste = nullptr;
@@ -223,6 +228,7 @@ private:
     QString FStartupOutputsFile;
     TOutputPorts* FOutputPorts = nullptr;
     TDMXSetup* FDMXSetup = nullptr;
+    TOutputStatusForm* FOutputStatus = nullptr;
     TQuickTextWindow* FQuickTextWindow = nullptr;
     bool FShownOnce = false;
     bool FFileWork = false;

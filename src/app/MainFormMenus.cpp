@@ -4,6 +4,7 @@
 
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
+#include "outputs/ui/OutputStatusForm.h"
 #include "support/SerialPorts.h"
 
 #include <QAction>
@@ -145,6 +146,8 @@ void TMainForm::BuildMenus() {
     connect(CaptionTiming1, &QAction::triggered, this, &TMainForm::CaptionTiming1Click);
     QuickTextInWindow1 = AddItem(View1, QStringLiteral("QuickText In Window"));
     connect(QuickTextInWindow1, &QAction::triggered, this, &TMainForm::QuickTextInWindow1Click);
+    ShowOutputStatus1 = AddItem(View1, QStringLiteral("Output Status"));
+    connect(ShowOutputStatus1, &QAction::triggered, this, &TMainForm::ShowOutputStatus1Click);
 
     // Mode
     Mode1 = newMenu(QStringLiteral("&Mode"), QStringLiteral("Mode1"));
@@ -269,4 +272,16 @@ void TMainForm::SerialPortMenuClick(const QString& port) {
     LogFileAdd(QStringLiteral("SerialPortMenuClick"), port);
     FSession.Outputs().Config.SetSingleSerialPort(port);
     FSession.Outputs().Build();
+}
+
+void TMainForm::ShowOutputStatus1Click() {
+    LogFileAdd(QStringLiteral("ShowOutputStatus1Click"));
+    if (!FOutputStatus) {
+        FOutputStatus = new TOutputStatusForm(FSession.Outputs().Table(), this);
+        FOutputStatus->setWindowFlag(Qt::Window);
+        FOutputStatus->setWindowTitle(QStringLiteral("Output Status"));
+        FOutputStatus->resize(900, 360);
+    }
+    FOutputStatus->show();
+    FOutputStatus->raise();
 }

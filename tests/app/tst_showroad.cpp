@@ -4,6 +4,7 @@
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionGrid.h"
+#include "outputs/ui/OutputStatusForm.h"
 #include "script/ScriptDocument.h"
 #include "show/Session.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -121,6 +123,17 @@ private slots:
         // Line 2, then its continuation line on its own about 100 ms later.
         QCOMPARE(Received(2), QList<QByteArray>({Expected('A', "Second"), Expected('A', "continued")}));
         QCOMPARE(FSession->Script().CurrentRow(), 4);
+        // View > "Output Status" shows the output and what it sent.
+        FForm->ShowOutputStatus1->trigger();
+        TOutputStatusForm* status = FForm->OutputStatus();
+        QVERIFY(status && status->isVisible());
+        status->RefreshStatus();
+        QTableWidget* grid = status->Grid();
+        QCOMPARE(grid->rowCount(), 1);
+        QVERIFY(grid->item(0, TOutputStatusForm::ColDestination)->text().contains(
+            QString::number(FReceiver.localPort())));
+        // The display query of the build and the three lines.
+        QCOMPARE(grid->item(0, TOutputStatusForm::ColSent)->text(), QStringLiteral("4"));
     }
 
     void editModeSendsNothing() {
