@@ -53,6 +53,18 @@ public:
     // The "Line" cell (column 0) and the "CUE" cell (column 1) of Row, 1 <= Row < RowCount().
     virtual QString LineCell(int row) const = 0;
     virtual QString CueCell(int row) const = 0;
+    // The first line whose Line / CUE cell is exactly Text, or -1. The default walks the
+    // lines; the engine answers from an index.
+    virtual int FirstRowWithLine(const QString& text) const {
+        for (int row = 1; row < RowCount(); ++row)
+            if (LineCell(row) == text) return row;
+        return -1;
+    }
+    virtual int FirstRowWithCue(const QString& text) const {
+        for (int row = 1; row < RowCount(); ++row)
+            if (CueCell(row) == text) return row;
+        return -1;
+    }
     // Makes Row the caption grid's selected row (the current line).
     virtual void SelectRow(int row) = 0;
     // The caption grid receives a Right-arrow key down and key up. In show mode this is the

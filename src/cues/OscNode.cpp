@@ -45,13 +45,9 @@ void TOscNode::HandleDatagram(QByteArrayView datagram) {
         LogFileAdd(QStringLiteral("OSC /cue"), m.Name);
         // An empty name would match the first line without a cue; it names no cue.
         if (m.Name.isEmpty()) return;
-        const int rows = FTarget.RowCount();
-        for (int row = 1; row < rows; ++row) {
-            if (FTarget.CueCell(row) == m.Name) {
-                FTarget.SelectRow(row);
-                FTarget.GridRightArrowPress();
-                return;
-            }
+        if (const int row = FTarget.FirstRowWithCue(m.Name); row >= 1) {
+            FTarget.SelectRow(row);
+            FTarget.GridRightArrowPress();
         }
         return;
     }

@@ -106,13 +106,9 @@ void TRemoteControlServer::HandleFrame(QByteArrayView frame) {
         LogFileAdd(QStringLiteral("Remote LINE"), argument);
         // An empty argument would pick the first continuation line; it names no line.
         if (argument.isEmpty()) return;
-        const int rows = FTarget.RowCount();
-        for (int row = 1; row < rows; ++row) {
-            if (FTarget.LineCell(row) == argument) {
-                FTarget.SelectRow(row);
-                FTarget.GridRightArrowPress();
-                return;
-            }
+        if (const int row = FTarget.FirstRowWithLine(argument); row >= 1) {
+            FTarget.SelectRow(row);
+            FTarget.GridRightArrowPress();
         }
         return;
     }

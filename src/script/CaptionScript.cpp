@@ -48,10 +48,12 @@ void CaptionScript::SetCell(int col, int row, const QString& text) {
     }
     if (r.at(col) == text) return;
     r[col] = text;
+    DropIndex(col);
     emit cellChanged(col, row);
 }
 
 void CaptionScript::SetRowCount(int rows) {
+    DropIndexes();
     rows = std::max(rows, 0);
     if (rows == FRowCount) return;
     if (rows > FRowCount) {
@@ -72,6 +74,7 @@ void CaptionScript::SetRowCount(int rows) {
 }
 
 void CaptionScript::SetColCount(int cols) {
+    DropIndexes();
     cols = std::max(cols, 0);
     if (cols == FColCount) return;
     if (cols > FColCount) {
@@ -92,6 +95,7 @@ void CaptionScript::SetColCount(int cols) {
 }
 
 void CaptionScript::InsertRows(int row, int count) {
+    DropIndexes();
     if (count <= 0) return;
     row = std::clamp(row, 0, FRowCount);
     emit rowsAboutToBeInserted(row, row + count - 1);
@@ -101,6 +105,7 @@ void CaptionScript::InsertRows(int row, int count) {
 }
 
 void CaptionScript::DeleteRows(int row, int count) {
+    DropIndexes();
     if (row < 0 || row >= FRowCount || count <= 0) return;
     count = std::min(count, FRowCount - row);
     emit rowsAboutToBeRemoved(row, row + count - 1);
@@ -111,6 +116,7 @@ void CaptionScript::DeleteRows(int row, int count) {
 }
 
 void CaptionScript::InsertColumn(int col) {
+    DropIndexes();
     col = std::clamp(col, 0, FColCount);
     emit columnsAboutToBeInserted(col, col);
     for (QStringList& r : FRows)
@@ -120,6 +126,7 @@ void CaptionScript::InsertColumn(int col) {
 }
 
 void CaptionScript::DeleteColumn(int col) {
+    DropIndexes();
     if (col < 0 || col >= FColCount) return;
     emit columnsAboutToBeRemoved(col, col);
     for (QStringList& r : FRows)
@@ -135,6 +142,7 @@ void CaptionScript::TrimRow(QStringList& row) const {
 }
 
 void CaptionScript::ReplaceAll(std::vector<QStringList>&& rows, int cols) {
+    DropIndexes();
     emit aboutToReset();
     FRows = std::move(rows);
     FRowCount = static_cast<int>(FRows.size());
@@ -145,6 +153,7 @@ void CaptionScript::ReplaceAll(std::vector<QStringList>&& rows, int cols) {
 }
 
 void CaptionScript::InsertLinesFrom(const CaptionScript& source, int row) {
+    DropIndexes();
     const int k = source.LineCount();
     if (k <= 0) return;
     row = std::clamp(row, 1, std::max(FRowCount, 1));
@@ -224,6 +233,7 @@ void CaptionScript::AddARow() {
 }
 
 void CaptionScript::InsertLine(int row) {
+    DropIndexes();
     row = std::clamp(row, 1, std::max(FRowCount, 1));
     // A second copy of the line that was current, at Row; the original moves down.
     const QStringList copy = row < FRowCount ? FRows[static_cast<size_t>(row)] : QStringList();
@@ -269,4 +279,16 @@ bool CaptionScript::AddLanguageColumn(const QString& name) {
 void CaptionScript::SetFixedHeaders() {
     const QStringList& headers = FixedHeaders();
     for (int col = 0; col < headers.size(); ++col) SetCell(col, 0, headers.at(col));
+}
+
+int CaptionScript::FindFirstRow(int col, const QString& text) const {
+    if (col < 0 || col >= FColCount) return -1;
+    auto it = FIndexes.find(col);
+    if (it == FIndexes.end()) {
+        QHash<QString, int> index;
+        index.reserve(FRowCount);
+        for (int row = FRowCount - 1; row >= 1; --row) index.insert(Cell(col, row), row); // the first row wins
+        it = FIndexes.emplace(col, std::move(index)).first;
+    }
+    return it->second.value(text, -1);
 }

@@ -9,10 +9,12 @@
 // was set; a missing cell reads as empty text. The current cell (the grid's cursor) lives here
 // too, so the show engine can move it without a widget.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 class CaptionScript : public QObject {
@@ -105,6 +107,11 @@ public:
     // Writes the fixed header texts into row 0.
     void SetFixedHeaders();
 
+    // The first line (row 1 on) whose cell in column Col is exactly Text, or -1. Cue lookups
+    // use it on every cue: an index per column is built on first use and dropped when that
+    // column (or the table's shape) changes, so a cue finds its line at once in any script.
+    int FindFirstRow(int col, const QString& text) const;
+
 signals:
     void aboutToReset();
     void reset();
@@ -124,6 +131,8 @@ signals:
 
 private:
     void ClampCurrent();
+    void DropIndexes() { FIndexes.clear(); }
+    void DropIndex(int col) { FIndexes.erase(col); }
     void TrimRow(QStringList& row) const;
 
     std::vector<QStringList> FRows;
@@ -132,4 +141,5 @@ private:
     bool FChanged = false;
     int FCurrentRow = 1;
     int FCurrentCol = ColCaption;
+    mutable std::map<int, QHash<QString, int>> FIndexes;
 };

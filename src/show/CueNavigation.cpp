@@ -66,15 +66,11 @@ void TCueNavigation::ShowCueByNumber(int dmxAct, int dmxScene, int dmxCue, bool 
     LogFileAdd(QStringLiteral("ShowCueByNumber"), QString::number(dmxCue));
     if (dmxCue <= 0 || dmxCue == FLastDmxCue) return;
     if (!useRowNumber) {
-        const QString cue = QString::number(dmxCue);
-        for (int row = 1; row < FScript.RowCount(); ++row) {
-            if (FScript.Cell(CaptionScript::ColCue, row) == cue) {
-                FScript.SetCurrentRow(row);
-                ShowNextAction();
-                FLastDmxCue = dmxCue;
-                return;
-            }
-        }
+        const int row = FScript.FindFirstRow(CaptionScript::ColCue, QString::number(dmxCue));
+        if (row < 1) return;
+        FScript.SetCurrentRow(row);
+        ShowNextAction();
+        FLastDmxCue = dmxCue;
         return;
     }
     if (dmxCue < FScript.RowCount()) {

@@ -14,6 +14,14 @@ QString TSessionCueTarget::LineCell(int row) const { return FSession.Script().Ce
 
 QString TSessionCueTarget::CueCell(int row) const { return FSession.Script().Cell(CaptionScript::ColCue, row); }
 
+int TSessionCueTarget::FirstRowWithLine(const QString& text) const {
+    return FSession.Script().FindFirstRow(CaptionScript::ColLine, text);
+}
+
+int TSessionCueTarget::FirstRowWithCue(const QString& text) const {
+    return FSession.Script().FindFirstRow(CaptionScript::ColCue, text);
+}
+
 void TSessionCueTarget::SelectRow(int row) { FSession.Script().SetCurrentRow(row); }
 
 void TSessionCueTarget::GridRightArrowPress() {

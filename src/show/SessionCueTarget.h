@@ -23,6 +23,8 @@ public:
     int RowCount() const override;
     QString LineCell(int row) const override;
     QString CueCell(int row) const override;
+    int FirstRowWithLine(const QString& text) const override;
+    int FirstRowWithCue(const QString& text) const override;
     void SelectRow(int row) override;
     void GridRightArrowPress() override;
     void MainWindowKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers) override;

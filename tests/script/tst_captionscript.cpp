@@ -140,6 +140,25 @@ private slots:
         QCOMPARE(lines, QStringList({"1", "a", "b", "c", "2", "3", "4", "5"}));
     }
 
+    void firstRowLookupsFollowEveryChange() {
+        CaptionScript s;
+        FillScript(s, {CaptionScript::FixedHeaders(), {"1", "12"}, {"2", "7"}, {"3", "12"}});
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "12"), 1);
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "CUE"), -1); // the header row is no line
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "99"), -1);
+        s.SetCell(CaptionScript::ColCue, 1, "");
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "12"), 3);
+        s.InsertRows(1, 1);
+        s.SetCell(CaptionScript::ColLine, 1, "0");
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "12"), 4);
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColLine, "0"), 1);
+        s.DeleteRows(1, 3);
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "12"), 1);
+        s.InsertColumn(CaptionScript::ColCue);
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue, "12"), -1);
+        QCOMPARE(s.FindFirstRow(CaptionScript::ColCue + 1, "12"), 1);
+    }
+
     void theCurrentRowStaysOnALine() {
         CaptionScript s;
         FillScript(s, {CaptionScript::FixedHeaders(), {"1"}, {"2"}, {"3"}});
