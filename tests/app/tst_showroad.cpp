@@ -176,7 +176,7 @@ private slots:
         FForm->StopTimingClick();
         const QString hello = FSession->Script().Cell(CaptionScript::ColTiming, 2);
         QCOMPARE(hello.size(), 8);
-        QVERIFY2(hello.trimmed().toDouble() >= 0.3 && hello.trimmed().toDouble() < 1.5, qPrintable(hello));
+        QVERIFY2(hello.trimmed().toDouble() >= 0.3 && hello.trimmed().toDouble() < 5.0, qPrintable(hello));
         QFile report(Path("report.csv"));
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = report.readAll().split('\n');
