@@ -59,7 +59,8 @@ class TstShowRoad : public QObject {
 
     QList<QByteArray> Received(int count) {
         QList<QByteArray> got;
-        QTest::qWaitFor(
+        // The caller compares what arrived; a time-out shows there.
+        (void)QTest::qWaitFor(
             [&] {
                 while (FReceiver.hasPendingDatagrams()) got << FReceiver.receiveDatagram().data();
                 return got.size() >= count;

@@ -32,7 +32,8 @@ class TestRemoteControl : public QObject {
     // Waits until the client has received N bytes and returns them.
     static QByteArray ReadExactly(QTcpSocket& c, int n) {
         QByteArray got;
-        QTest::qWaitFor(
+        // The caller compares what arrived; a time-out shows there.
+        (void)QTest::qWaitFor(
             [&] {
                 got += c.readAll();
                 return got.size() >= n;
