@@ -232,6 +232,8 @@ private:
     TQuickTextWindow* FQuickTextWindow = nullptr;
     bool FShownOnce = false;
     bool FFileWork = false;
+    // Set while a key the window has already handled is passed on to a control (OSC "/key").
+    bool FKeySeen = false;
     // The Open dialog's remembered file name and folder (Open backups restores them).
     QString FOpenDialogFileName;
     QString FOpenDialogDir;

@@ -80,8 +80,11 @@ void TMainForm::ConnectShowEngine() {
         QWidget* focus = QApplication::focusWidget();
         QWidget* receiver = focus && focus->window() == this ? focus : static_cast<QWidget*>(this);
         if (!FormKeyDown(receiver, key, modifiers)) {
+            // The window has seen this key already: the control gets it without a second look.
             QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            FKeySeen = true;
             QCoreApplication::sendEvent(receiver, &press);
+            FKeySeen = false;
         }
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
         QCoreApplication::sendEvent(receiver, &release);

@@ -188,6 +188,23 @@ private slots:
         QVERIFY(FForm->StartTiming->isEnabled());
     }
 
+    void anOscKeyIsHandledOnce() {
+        // Page Down from a show controller moves one screenful, not two.
+        CaptionScript& script = FSession->Script();
+        script.InsertRows(2, 200); // room for two screenfuls
+        FForm->QuickText->setFocus();
+        QTRY_VERIFY(FForm->QuickText->hasFocus());
+        script.SetCurrentRow(1);
+        FSession->CueTarget().MainWindowKeyPress(Qt::Key_PageDown, Qt::NoModifier);
+        QCOMPARE(script.CurrentRow(), 1 + FForm->Grid()->VisibleRowCount());
+        script.SetCurrentRow(1);
+        // Right from a show controller goes to the box, which hands the keyboard to the grid.
+        FSession->CueTarget().MainWindowKeyPress(Qt::Key_Right, Qt::NoModifier);
+        QTRY_VERIFY(FForm->Grid()->hasFocus());
+        FSession->CueTarget().MainWindowKeyPress(Qt::Key_Right, Qt::NoModifier);
+        QCOMPARE(Received(1), QList<QByteArray>{Expected('A', "Hello")});
+    }
+
     void quickTextGoesOutOnEnter() {
         FForm->QuickText->setFocus();
         QTRY_VERIFY(FForm->QuickText->hasFocus());
