@@ -1,9 +1,9 @@
 #include "show/ShowSync.h"
 
+#include "outputs/USock.h"
 #include "support/Log.h"
 
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace ShowSync {
@@ -30,20 +30,10 @@ std::optional<int> ParseSyncDatagram(const QByteArray& datagram, int rowCount) {
 
 QList<TSyncAdapter> SystemAdapters() {
     QList<TSyncAdapter> adapters;
-    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
-        QString type;
-        switch (nic.type()) {
-        case QNetworkInterface::Ethernet: type = QStringLiteral("ETHERNET"); break;
-        case QNetworkInterface::Wifi: type = QStringLiteral("WIRELESS"); break;
-        default: type = QStringLiteral("OTHER"); break;
-        }
-        const bool up = nic.flags().testFlag(QNetworkInterface::IsUp) &&
-                        nic.flags().testFlag(QNetworkInterface::IsRunning);
-        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
-            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
-            adapters.append({type, up, entry.ip(), entry.netmask()});
-        }
-    }
+    tNetworkInterfaceList list;
+    GetNetworkInterfaces(list);
+    for (const tNetworkInterface& n : list)
+        adapters.append({InterfaceType(n.AddrIP), n.IsInterfaceUp, QHostAddress(n.AddrIP), QHostAddress(n.SubnetMask)});
     return adapters;
 }
 
