@@ -99,9 +99,11 @@ QByteArray BuildPollReply(const TPollReplyFields& f) {
     // 22 Ubea, 23 Status1, 24/25 EstaMan: 0
     PutPadded(out, 26, "Captioning", 17, 18);
     PutPadded(out, 44, "Captioning from Brennhaven Ltd and Quorvane Ltd.", 63, 64);
+    // NodeReport: "#0001" and the counter's last four digits (9 bytes), then the message text
+    // padded with spaces to 54 bytes on its own, then the closing zero: 64 bytes.
     const QByteArray report = "#0001" + QByteArray::number(f.Counter % 10000).rightJustified(4, '0') +
                               "Lumivanta - all okay and hungry for data.";
-    PutPadded(out, 108, report.constData(), 54, 64);
+    PutPadded(out, 108, report.constData(), 9 + 54, 64);
     out[173] = 1;          // NumPortsLo
     out[174] = char(0x80); // PortTypes[0]: can input DMX-512
     out[186] = char(f.Universe);

@@ -69,9 +69,16 @@ class TstShowRoad : public QObject {
         return got;
     }
 
-    void Drain() {
-        QTest::qWait(50);
-        while (FReceiver.hasPendingDatagrams()) FReceiver.receiveDatagram();
+    // Reads and discards datagrams until the display query the build sends to every UDP output
+    // ("\x0b?0") has come, so that it cannot land in a test case's own reading.
+    bool DrainDisplayQuery() {
+        return QTest::qWaitFor(
+            [&] {
+                while (FReceiver.hasPendingDatagrams())
+                    if (FReceiver.receiveDatagram().data() == QByteArray("\x0b?0")) return true;
+                return false;
+            },
+            5000);
     }
 
 private slots:
@@ -106,7 +113,7 @@ private slots:
         QTRY_COMPARE(FSession->Script().LineCount(), 6);
         QTRY_VERIFY(FForm->GoToShow1->isChecked());
         FForm->Grid()->setFocus();
-        Drain(); // the display query of the build
+        QVERIFY2(DrainDisplayQuery(), "the build's display query never came");
     }
 
     void cleanup() {

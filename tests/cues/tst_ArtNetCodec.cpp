@@ -69,7 +69,11 @@ private slots:
         e += Hex("0000");                            // 24  EstaManLo, EstaManHi
         e += "Captioning" + Spaces(7) + Zeros(1);    // 26  ShortName: 17 bytes space-padded, NUL
         e += "Captioning from Brennhaven Ltd and Quorvane Ltd." + Spaces(63 - 48) + Zeros(1);  // 44 LongName
-        e += "#00010000Lumivanta - all okay and hungry for data." + Spaces(54 - 50) + Zeros(10);  // 108 NodeReport
+        e += "#0001";                                 // 108 NodeReport: "#0001",
+        e += "0000";                                  // 113   the reply counter (0) as four digits,
+        e += "Lumivanta - all okay and hungry for data.";  // 117   the 41-byte message text,
+        e += "             ";                         // 158   padded with 13 spaces to 54 bytes,
+        e += Zeros(1);                                // 171   then one zero byte: 64 bytes in all
         e += Hex("00");                              // 172 NumPortsHi
         e += Hex("01");                              // 173 NumPortsLo
         e += Hex("80000000");                        // 174 PortTypes: port 0 inputs DMX-512
@@ -213,11 +217,14 @@ private slots:
         QCOMPARE(int(ch[99]), 100);
         for (int i = 100; i < 512; ++i)
             QCOMPARE(int(ch[size_t(i)]), 0);
-        // Oversized: a 1500-byte datagram whose length field claims 1482; only 512 channels, and
-        // nothing beyond the 1024-byte read is looked at.
-        QByteArray big(1482, char(0x77));
+        // Oversized: a 1500-byte datagram whose length field claims 1482. Channel n is byte 17 + n
+        // for the 512 channels; the bytes after channel 512 (here 0xFF) go into none of them.
+        QByteArray big(1482, char(0xFF));
+        for (int i = 0; i < 512; ++i)
+            big[i] = char((i * 7 + 3) & 0x7F);
         ch = DmxChannels(ArtDmx(0, 0, big));
-        QCOMPARE(int(ch[511]), 0x77);
+        for (int i = 0; i < 512; ++i)
+            QCOMPARE(int(ch[size_t(i)]), (i * 7 + 3) & 0x7F);
         // Header only: all zero.
         ch = DmxChannels(ArtDmx(0, 0, QByteArray()));
         QCOMPARE(int(ch[0]), 0);

@@ -111,10 +111,19 @@ private slots:
         QCOMPARE(int(activity.size()), int(bad.size()) + 1);
     }
 
-    void OversizedArtDmxIsReadUpTo1024Bytes() {
-        // A 1500-byte ArtDmx for our universe: handled as usual.
-        Send(ArtDmx(0x23, 0x01, CueData(1, 0, 42, 1482)));
-        QTRY_COMPARE(FTarget.Calls, QStringList{"ShowCueByNumber 0 0 42 cue"});
+    void OversizedArtDmxIsHandledAsUsual() {
+        // A 1500-byte ArtDmx for our universe (more than the listener reads of a datagram):
+        // handled as usual. The cue sits in channels 511 and 512, the last bytes of the DMX
+        // data; the 970 bytes after them are 0xFF and give nothing, nor a second cue.
+        QByteArray data = CueData(511, 0x12, 0x34, 1482);
+        for (int i = 512; i < data.size(); ++i)
+            data[i] = char(0xFF);
+        FDmx->SetCueChannel(511);
+        Send(ArtDmx(0x23, 0x01, data));
+        QTRY_COMPARE(FTarget.Calls, QStringList{"ShowCueByNumber 0 0 4660 cue"});
+        FDmx->SetCueChannel(1);
+        SendMarkerAndWait();
+        QCOMPARE(FTarget.Calls, QStringList{"ShowCueByNumber 0 0 4660 cue"});
     }
 
     void EditModeUpdatesReadoutsOnly() {

@@ -84,6 +84,37 @@ private slots:
         QVERIFY(FDmx->IsComOpen());
         FDmx->COMComboBoxChange(FOurEnd); // same port again: closed and reopened
         QVERIFY(FDmx->IsComOpen());
+        Emit(Cue(1, 0, 1));
+        QTRY_COMPARE(FTarget.Calls, QStringList{"ShowCueByNumber 0 0 1 cue"});
+
+        // A second interface on a second line: choosing it moves the input there.
+        const QString newEnd = FDir.filePath(QStringLiteral("ttyDmx2"));
+        const QString newInterfaceEnd = FDir.filePath(QStringLiteral("ttyInterface2"));
+        QProcess socat;
+        socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + newEnd,
+                                              QStringLiteral("pty,raw,echo=0,link=") + newInterfaceEnd});
+        QVERIFY(socat.waitForStarted(5000));
+        QTRY_VERIFY(QFile::exists(newEnd) && QFile::exists(newInterfaceEnd));
+        QSerialPort newInterface(newInterfaceEnd);
+        QVERIFY(newInterface.open(QIODevice::ReadWrite));
+        FDmx->COMComboBoxChange(newEnd);
+        QCOMPARE(FDmx->ComPortName(), newEnd);
+        QVERIFY(FDmx->IsComOpen());
+        const QByteArray frame = Cue(1, 0, 3);
+        QCOMPARE(newInterface.write(frame), qint64(frame.size()));
+        QVERIFY(newInterface.waitForBytesWritten(5000));
+        QTRY_COMPARE(FTarget.Calls.size(), 2);
+        QCOMPARE(FTarget.Calls, (QStringList{"ShowCueByNumber 0 0 1 cue", "ShowCueByNumber 0 0 3 cue"}));
+
+        // With the input closed, a change only records the name.
+        FDmx->DMXSelectorClick(TDmxControl::SelectorNone);
+        FDmx->COMComboBoxChange(FOurEnd);
+        QCOMPARE(FDmx->ComPortName(), FOurEnd);
+        QVERIFY(!FDmx->IsComOpen());
+        FDmx.reset(); // closes the line before its pseudo-terminal goes
+        newInterface.close();
+        socat.terminate();
+        QVERIFY(socat.waitForFinished(5000));
     }
 
     void MissingPortShowsTheMessage() {

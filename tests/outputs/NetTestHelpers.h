@@ -107,8 +107,10 @@ public:
         FProcess.kill();
         FProcess.waitForFinished(2000);
     }
+    // Start-up is quick when the machine is idle; a loaded one gets time (waiting ends as soon
+    // as the emulator reports ready).
     bool WaitReady() {
-        return QTest::qWaitFor([this] { return FTcpPort != 0; }, 5000);
+        return QTest::qWaitFor([this] { return FTcpPort != 0; }, 20000);
     }
     QStringList Lines(const QString& prefix) const {
         QStringList out;

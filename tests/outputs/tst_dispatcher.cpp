@@ -254,7 +254,14 @@ void TstDispatcher::PlainKindsTabletsAndSkippedLanguage() {
                                                "00FF")); // only the first DEL goes
     QCOMPARE(tablet1.FDatagrams[1], QByteArray("\x07"
                                                "00FF"));
-    QCOMPARE(klingon.FReceived.size(), 0); // language matched no column: skipped
+    // Language matched no column: skipped. The port's own counters show it was never handed a
+    // message (nothing sent, dropped or waiting), which a wait on the peer could not prove.
+    QCOMPARE(rig.Table.OutputPort(0)->SentCount(), 2u); // the counters do count: the French port
+    QCOMPARE(rig.Table.OutputPort(4)->SentCount(), 0u);
+    QCOMPARE(rig.Table.OutputPort(4)->DroppedCount(), 0u);
+    QCOMPARE(rig.Table.OutputPort(4)->PendingCount(), 0);
+    QCOMPARE(rig.Table.OutputPort(4)->SendData(), QString());
+    QCOMPARE(klingon.FReceived.size(), 0);
     QCOMPARE(rig.Table.OutputPort(3)->SendData(), QString::fromLatin1("x\x7F\x7F"
                                                                       "00FF"));
 }
@@ -418,6 +425,26 @@ void TstDispatcher::SignsGetCommandsAndPictures() {
             }
         }
     QVERIFY(anyRed);
+    // The two signs against each other, from the emulators' own decoding of what arrived: the
+    // 352-pixel line is centred on each, 16 pixels cut off each side of the 320-pixel sign and
+    // 16 pixels of margin each side on the 384-pixel one, so the RGB sign's lit pixels are the
+    // mono sign's shifted right by 32, plus those of the 16 columns the mono sign cut off.
+    const QImage monoShown(monoDir.filePath("picture-0001.png"));
+    QCOMPARE(monoShown.size(), QSize(320, shown.height()));
+    const auto lit = [](const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) != 0; };
+    int monoLit = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < 384; ++x) {
+            if (x < 16 || x >= 368) {
+                QVERIFY2(!lit(shown, x, y), qPrintable(QString("RGB sign lit at %1, %2").arg(x).arg(y)));
+            } else if (x >= 32 && x < 352) {
+                QVERIFY2(lit(shown, x, y) == lit(monoShown, x - 32, y),
+                         qPrintable(QString("RGB sign at %1, %2 against mono at %3").arg(x).arg(y).arg(x - 32)));
+                monoLit += lit(monoShown, x - 32, y) ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(monoLit > 0);
     // Clear and blank.
     rig.Dispatcher.SendToComPort(Set("\x07"));
     rig.Dispatcher.SendToComPort(Set("\x0C"));

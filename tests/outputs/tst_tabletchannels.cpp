@@ -12,6 +12,21 @@
 
 using namespace nettest;
 
+namespace {
+
+// Sends a marker datagram to the sink's port after everything the code under test has sent,
+// waits for it and takes it off again: a datagram sent before it to the same socket has then
+// arrived too, so the sink's list is complete.
+void Fence(TUdpSink& sink) {
+    const QByteArray marker("fence marker");
+    QUdpSocket sender;
+    QCOMPARE(sender.writeDatagram(marker, QHostAddress::LocalHost, sink.Port()), qint64(marker.size()));
+    QTRY_VERIFY(!sink.FDatagrams.isEmpty() && sink.FDatagrams.last() == marker);
+    sink.FDatagrams.removeLast();
+}
+
+} // namespace
+
 class TstTabletChannels : public QObject {
     Q_OBJECT
 private slots:
@@ -44,6 +59,7 @@ void TstTabletChannels::RepeatsLastDatagramAndSendsLanguageList() {
     QTRY_COMPARE(french.FDatagrams.size(), 3);
     QCOMPARE(french.FDatagrams.count(french.FDatagrams[0]), 3);
     QCOMPARE(french.FDatagrams[0], QByteArray("Bonjour\r1A2B"));
+    Fence(caption);
     QCOMPARE(caption.FDatagrams.size(), 0);
 
     channels.TimerLanguageTimer();
@@ -56,7 +72,8 @@ void TstTabletChannels::RepeatsLastDatagramAndSendsLanguageList() {
     channels.Stop();
     QVERIFY(!channels.HasLanguageSocket(0));
     channels.TimerLanguageTimer();
-    QTest::qWait(50);
+    Fence(languages);
+    Fence(plain);
     QCOMPARE(languages.FDatagrams.size(), 3);
     QCOMPARE(plain.FDatagrams.size(), 1); // the UDP display query only
 }

@@ -165,6 +165,46 @@ private slots:
         for (int y = 0; y < reference.height(); ++y)
             for (int x = 0; x < reference.width(); ++x)
                 QCOMPARE(IsLitPixel(renderer.RenderPicture(), x, y), IsLitPixel(reference, x, y));
+        // The start of the line, worked out from the strip of "20 dot Arial"
+        // (resources/signfonts/Arial20.png) rather than from the renderer: "A" is 11 pixels wide
+        // (strip columns 231 to 241), "c" 7 (555 to 561), "t" 5 (671 to 675), the space 4, the
+        // glyph gap 1. The caption measures 125 pixels (its closed italic span adds 4), so the
+        // centring is 22 spaces of 5 pixels and 2 DEL bytes of 1 pixel: "A" starts at x = 112,
+        // "c" at 124, "t" at 132. The line gap of 2 puts strip row 0 at y = 2. Columns 110 to 137:
+        // clang-format off
+        const char* const start[22] = {
+            "............................", // y = 0
+            "............................", // y = 1
+            "............................", // y = 2
+            "............................", // y = 3
+            "............................", // y = 4
+            "............................", // y = 5
+            "......###...............#...", // y = 6
+            "......#.#..............##...", // y = 7
+            "......#.#.......####..#####.", // y = 8
+            ".....##.##.....##..##..##...", // y = 9
+            ".....#...#....##...##..##...", // y = 10
+            "....##...##...##.......##...", // y = 11
+            "....##...##...##.......##...", // y = 12
+            "....#######...##.......##...", // y = 13
+            "...##.....##..##.......##...", // y = 14
+            "...##.....##..##...##..##...", // y = 15
+            "...#.......#...##..##..##...", // y = 16
+            "..##.......##...####....###.", // y = 17
+            "............................", // y = 18
+            "............................", // y = 19
+            "............................", // y = 20
+            "............................", // y = 21
+        };
+        // clang-format on
+        for (const QImage* picture : {&renderer.RenderPicture(), &reference})
+            for (int y = 0; y < 22; ++y) {
+                QString row;
+                for (int x = 110; x < 138; ++x)
+                    row += IsLitPixel(*picture, x, y) ? QLatin1Char('#') : QLatin1Char('.');
+                QVERIFY2(row == QLatin1String(start[y]),
+                         qPrintable(QStringLiteral("y = %1: %2, expected %3").arg(y).arg(row, start[y])));
+            }
     }
 
     // The renderer drops the (h div 4) - 1 DEL bytes the pipeline puts before italic-off, so an

@@ -185,7 +185,8 @@ private slots:
 
     void convertCommand() {
         const QString program = QStringLiteral(LUMIVANTA_BINARY_DIR "/src/app/lumivanta-captioning");
-        if (!QFileInfo::exists(program)) QSKIP("program not built");
+        // The program is built with this test (a dependency of its target): missing is a failure.
+        QVERIFY2(QFileInfo::exists(program), qPrintable(program + QStringLiteral(" is not built")));
         const QString in = QStringLiteral(LUMIVANTA_FIXTURES "/lvc_older_layout_with_timing.lvc");
         QProcess p;
         p.start(program, {"--convert", in, Path("converted.lvc")});

@@ -75,12 +75,17 @@ private slots:
         s.SetCurrentRow(7);
         clock.Advance(500);
         t.CommitCaptionTiming();
+        // The header carries the date in the short and the time in the long format of the
+        // locale; a fixed one (British English) makes both known here.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         const QStringList report =
-            t.StopTimingClick("/shows/play.lvc", QDateTime(QDate(2026, 12, 12), QTime(19, 30, 5)));
+            t.StopTimingClick("/shows/play.lvc", QDateTime(QDate(2026, 12, 5), QTime(19, 30, 5)));
+        QLocale::setDefault(before);
         QCOMPARE(s.Cell(6, 7), QString("STOP AUTO"));
         QCOMPARE(s.CurrentRow(), 8);
         QCOMPARE(report.size(), 6);
-        QVERIFY(report.at(0).startsWith("Velantide Timed output - "));
+        QCOMPARE(report.at(0), QString("Velantide Timed output - 05/12/2026 19:30:05 GMT"));
         QCOMPARE(report.at(1), QString("Filename: /shows/play.lvc"));
         QCOMPARE(report.at(2), QString("Line Number, Caption, Timing (seconds from start)"));
         QCOMPARE(report.at(3), QString("0, \"Caption\", Timing"));

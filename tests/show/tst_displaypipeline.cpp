@@ -125,22 +125,20 @@ private slots:
         SetLine(s, 2, "Right", "100", "35", "Hi");
         SetLine(s, 3, "Centre", "100", "35", QString(80, QLatin1Char('W')));
         TDisplayPipeline p(s, FFonts, FSettings, nullptr);
+        // Glyph widths of "16 dot Proportional", read off the marker row of its strip
+        // (resources/signfonts/Prop16.png): space 3, "H" 8, "i" 1, DEL 1; the glyph gap is 1.
+        // "Hi" measures 8 + 1 + 1 = 10 pixels, n spaces measure 4n - 1.
         const QString font = FFonts.CurrentFontName();
-        const int w = FFonts.GetStringWidth("Hi", font);
-        const int gap = FFonts.GetFontGap(font);
-        const int step = FFonts.GetStringWidth(" ", font) + gap;
-        // Centre: n spaces, then fine DEL bytes.
-        const int room = (352 - w) / 2;
-        const int n = room / step;
-        const int fine = (room - FFonts.GetStringWidth(QByteArray(n, ' '), font) + gap) / 2;
+        QCOMPARE(FFonts.GetStringWidth("Hi", font), 10);
+        QCOMPARE(FFonts.GetFontGap(font), 1);
+        // Centre: room (352 - 10) / 2 = 171; 171 / 4 = 42 spaces (167 pixels);
+        // then (171 - 167 + 1) / 2 = 2 DEL bytes.
         QCOMPARE(p.BuildMessageSet(1)[0],
-                 Head('A', 'Y', '^') + QByteArray(n, ' ') + QByteArray(fine, '\x7f') + "\x0bI0Hi \r");
-        const int roomR = 351 - w;
-        const int nR = roomR / step;
-        const int fineR = (roomR + gap - FFonts.GetStringWidth(QByteArray(nR, ' '), font)) /
-                          (FFonts.GetStringWidth("\x7f", font) + gap);
+                 Head('A', 'Y', '^') + QByteArray(42, ' ') + QByteArray(2, '\x7f') + "\x0bI0Hi \r");
+        // Right: room 351 - 10 = 341; 341 / 4 = 85 spaces (339 pixels);
+        // then (341 + 1 - 339) / (1 + 1) = 1 DEL byte.
         QCOMPARE(p.BuildMessageSet(2)[0],
-                 Head('A', 'Z', '^') + QByteArray(nR, ' ') + QByteArray(fineR, '\x7f') + "\x0bI0Hi \r");
+                 Head('A', 'Z', '^') + QByteArray(85, ' ') + QByteArray(1, '\x7f') + "\x0bI0Hi \r");
         // Wider than the sign: no padding at all.
         QCOMPARE(p.BuildMessageSet(3)[0], Head('A', 'Y', '^') + "\x0bI0" + QByteArray(80, 'W') + " \r");
     }

@@ -48,8 +48,9 @@ private slots:
     // Runs inside a private network namespace (see CMakeLists): a veth pair stands for the
     // show network, and the master's subnet broadcast reaches the backup's socket.
     void aBackupFollowsTheMasterOverTheSubnetBroadcast() {
-        if (QProcess::execute("ip", {"link", "add", "lv0", "type", "veth", "peer", "name", "lv1"}) != 0)
-            QSKIP("cannot make a veth pair here");
+        // "ip" comes with iproute2, which the test command installs (scripts/install-deps.sh).
+        QVERIFY2(QProcess::execute("ip", {"link", "add", "lv0", "type", "veth", "peer", "name", "lv1"}) == 0,
+                 "cannot make a veth pair in the test's network namespace");
         QCOMPARE(QProcess::execute("ip", {"addr", "add", "10.77.0.1/24", "dev", "lv0"}), 0);
         QCOMPARE(QProcess::execute("ip", {"link", "set", "lv0", "up"}), 0);
         QCOMPARE(QProcess::execute("ip", {"link", "set", "lv1", "up"}), 0);
@@ -81,10 +82,16 @@ private slots:
         QCOMPARE(d.data(), QByteArray("CUE=13\r"));
         QCOMPARE(d.destinationAddress(), QHostAddress("10.77.0.255"));
 
+        // A backup that stopped listening does not follow. Fence: listen again and take one more
+        // cue; a datagram that reached a socket left open would come before it.
         backup.CloseSyncPort();
         master.BroadcastCue(14);
-        QTest::qWait(200);
-        QCOMPARE(cues.size(), 1); // a backup that stopped listening does not follow
+        QTRY_VERIFY(capture.hasPendingDatagrams());
+        QCOMPARE(capture.receiveDatagram().data(), QByteArray("CUE=14\r"));
+        QVERIFY(backup.OpenSyncPort());
+        master.BroadcastCue(15);
+        QTRY_COMPARE(cues.size(), 2);
+        QCOMPARE(cues.at(1).at(0).toInt(), 15);
     }
 };
 

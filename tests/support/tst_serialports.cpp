@@ -2,6 +2,8 @@
 
 #include "support/SerialPorts.h"
 
+#include <QSerialPortInfo>
+#include <QSet>
 #include <QTest>
 
 class TstSerialPorts : public QObject {
@@ -15,8 +17,17 @@ private slots:
 
 void TstSerialPorts::SortsAsText() {
     QCOMPARE(SortComPortNames({"COM10", "COM3", "COM1"}), (QStringList{"COM1", "COM10", "COM3"}));
+    QCOMPARE(SortComPortNames({"ttyUSB0", "ttyS10", "ttyACM1", "ttyS2", "ttyS1"}),
+             (QStringList{"ttyACM1", "ttyS1", "ttyS10", "ttyS2", "ttyUSB0"}));
+    // The machine's own list: the names the system reports, each once, in text order.
     const QStringList live = ListComPorts();
-    QCOMPARE(live, SortComPortNames(live));
+    QStringList reported;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        reported << info.portName();
+    QCOMPARE(QSet<QString>(live.begin(), live.end()), QSet<QString>(reported.begin(), reported.end()));
+    QCOMPARE(live.size(), reported.size());
+    for (qsizetype i = 1; i < live.size(); ++i)
+        QVERIFY2(QString::compare(live[i - 1], live[i]) <= 0, qPrintable(live[i - 1] + " before " + live[i]));
 }
 
 void TstSerialPorts::Checksum_data() {
