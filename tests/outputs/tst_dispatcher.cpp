@@ -257,10 +257,14 @@ void TstDispatcher::PlainKindsTabletsAndSkippedLanguage() {
     // Language matched no column: skipped. The port's own counters show it was never handed a
     // message (nothing sent, dropped or waiting), which a wait on the peer could not prove.
     QCOMPARE(rig.Table.OutputPort(0)->SentCount(), 2u); // the counters do count: the French port
-    QCOMPARE(rig.Table.OutputPort(4)->SentCount(), 0u);
-    QCOMPARE(rig.Table.OutputPort(4)->DroppedCount(), 0u);
-    QCOMPARE(rig.Table.OutputPort(4)->PendingCount(), 0);
-    QCOMPARE(rig.Table.OutputPort(4)->SendData(), QString());
+    // The tablet entry takes one slot per language (3 and 4), so the Klingon port is slot 5.
+    const TSendCOMTCPUDP* unmatched = rig.Table.OutputPort(5);
+    QVERIFY(unmatched);
+    QCOMPARE(unmatched->TCPPort(), QString::number(klingon.Port()));
+    QCOMPARE(unmatched->SentCount(), 0u);
+    QCOMPARE(unmatched->DroppedCount(), 0u);
+    QCOMPARE(unmatched->PendingCount(), 0);
+    QCOMPARE(unmatched->SendData(), QString());
     QCOMPARE(klingon.FReceived.size(), 0);
     QCOMPARE(rig.Table.OutputPort(3)->SendData(), QString::fromLatin1("x\x7F\x7F"
                                                                       "00FF"));

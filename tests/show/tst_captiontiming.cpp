@@ -85,7 +85,9 @@ private slots:
         QCOMPARE(s.Cell(6, 7), QString("STOP AUTO"));
         QCOMPARE(s.CurrentRow(), 8);
         QCOMPARE(report.size(), 6);
-        QCOMPARE(report.at(0), QString("Velantide Timed output - 05/12/2026 19:30:05 GMT"));
+        // Day before month, four-digit year; hours, minutes, seconds and the machine's time zone.
+        const QString zone = QDateTime(QDate(2026, 12, 5), QTime(19, 30, 5)).timeZoneAbbreviation();
+        QCOMPARE(report.at(0), QString("Velantide Timed output - 05/12/2026 19:30:05 ") + zone);
         QCOMPARE(report.at(1), QString("Filename: /shows/play.lvc"));
         QCOMPARE(report.at(2), QString("Line Number, Caption, Timing (seconds from start)"));
         QCOMPARE(report.at(3), QString("0, \"Caption\", Timing"));
