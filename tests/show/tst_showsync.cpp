@@ -82,12 +82,16 @@ private slots:
         QCOMPARE(d.data(), QByteArray("CUE=13\r"));
         QCOMPARE(d.destinationAddress(), QHostAddress("10.77.0.255"));
 
-        // A backup that stopped listening does not follow. Fence: listen again and take one more
-        // cue; a datagram that reached a socket left open would come before it.
+        // A backup that stopped listening does not follow. The broadcast reaches every socket on
+        // the port at once: once the capture has it, a socket left open has it too, and one pass
+        // of the event loop hands it on. Then listen again and take one more cue: a datagram
+        // still waiting in a socket left open would come before it.
         backup.CloseSyncPort();
         master.BroadcastCue(14);
         QTRY_VERIFY(capture.hasPendingDatagrams());
         QCOMPARE(capture.receiveDatagram().data(), QByteArray("CUE=14\r"));
+        QCoreApplication::processEvents();
+        QCOMPARE(cues.size(), 1);
         QVERIFY(backup.OpenSyncPort());
         master.BroadcastCue(15);
         QTRY_COMPARE(cues.size(), 2);
