@@ -442,8 +442,9 @@ void TstDispatcher::SignsGetCommandsAndPictures() {
             if (x < 16 || x >= 368) {
                 QVERIFY2(!lit(shown, x, y), qPrintable(QString("RGB sign lit at %1, %2").arg(x).arg(y)));
             } else if (x >= 32 && x < 352) {
-                QVERIFY2(lit(shown, x, y) == lit(monoShown, x - 32, y),
-                         qPrintable(QString("RGB sign at %1, %2 against mono at %3").arg(x).arg(y).arg(x - 32)));
+                QVERIFY2(
+                    lit(shown, x, y) == lit(monoShown, x - 32, y),
+                    qPrintable(QString("RGB sign at %1, %2 against mono at %3").arg(x).arg(y).arg(x - 32)));
                 monoLit += lit(monoShown, x - 32, y) ? 1 : 0;
             }
         }
