@@ -242,12 +242,25 @@ void TstSendData::WebSocketConnectsDropsAndReconnectsAtMostEvery5s() {
     clients[1]->close();
     QTRY_COMPARE(t.State(), TState::Failed);
     clock.Advance(1000); // only 1 s after the last attempt: no new attempt
+    // An attempt starts inside the send itself: the client socket leaves the unconnected state
+    // and the output says "Connecting" before the call returns, so both are read at once.
+    auto* socket = t.findChild<QWebSocket*>();
+    QVERIFY(socket);
     t.SetSendData("down2");
-    QTest::qWait(100);
-    QCOMPARE(clients.size(), 2);
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.DroppedCount(), 3u);
     clock.Advance(4000);
     t.SetSendData("down3");
-    QTRY_COMPARE(clients.size(), 3);
+    QVERIFY(socket->state() != QAbstractSocket::UnconnectedState);
+    QCOMPARE(t.State(), TState::Connecting);
+    QTRY_COMPARE(t.State(), TState::Connected);
+    // By the time a message on the new connection has arrived, the server has seen that one
+    // connection and no other.
+    t.SetSendData("fence");
+    QTRY_COMPARE(messages.size(), 3);
+    QCOMPARE(messages.last(), QString("fence"));
+    QCOMPARE(clients.size(), 3);
     QCOMPARE(t.DroppedCount(), 4u);
 }
 
