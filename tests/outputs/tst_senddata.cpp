@@ -30,7 +30,8 @@ private slots:
     void TcpSilentPeerDropsAfterFiveSeconds();
     void UdpSendsCp1252Datagram();
     void SerialFirstFieldWinsAndReadsReply();
-    void WebSocketConnectsDropsAndReconnectsAtMostEvery5s();
+    void WebSocketKeepsMessagesWhileConnectingAndReconnectsAtMostEvery5s();
+    void WebSocketSilentServerDropsAfterFiveSeconds();
 };
 
 void TstSendData::TcpQueuesUntilConnectedInOrder() {
@@ -208,7 +209,7 @@ void TstSendData::SerialFirstFieldWinsAndReadsReply() {
     QCOMPARE(missing.DroppedCount(), 1u);
 }
 
-void TstSendData::WebSocketConnectsDropsAndReconnectsAtMostEvery5s() {
+void TstSendData::WebSocketKeepsMessagesWhileConnectingAndReconnectsAtMostEvery5s() {
     QWebSocketServer server("obs", QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QList<QWebSocket*> clients;
@@ -221,32 +222,68 @@ void TstSendData::WebSocketConnectsDropsAndReconnectsAtMostEvery5s() {
     TManualClock clock(10000);
     TSendCOMTCPUDP t(clock);
     t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(server.serverPort());
-    t.SetSendData("early"); // not connected yet: dropped, connection started
-    QCOMPARE(t.DroppedCount(), 1u);
-    QTRY_COMPARE(t.State(), TState::Connected);
+    t.SetSendData("early"); // starts the connection and waits for it
+    t.SetSendData("second");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    QTRY_COMPARE(messages, (QStringList{"early", "second"}));
+    QCOMPARE(t.State(), TState::Connected);
     t.SetSendData(QString::fromUtf8("caf\u00E9"));
-    QTRY_COMPARE(messages, QStringList{QString::fromUtf8("caf\u00E9")});
+    QTRY_COMPARE(messages.size(), 3);
+    QCOMPARE(messages.last(), QString::fromUtf8("caf\u00E9"));
 
     clients[0]->close();
     QTRY_COMPARE(t.State(), TState::Failed);
-    clock.Advance(5000); // 5 s have passed since the last attempt: reconnects, message dropped
+    clock.Advance(5000); // 5 s have passed since the last attempt: the message reconnects and waits
     t.SetSendData("down1");
+    t.SetSendData("down1b");
     QTRY_COMPARE(clients.size(), 2);
-    QTRY_COMPARE(t.State(), TState::Connected);
+    QTRY_COMPARE(messages.size(), 5);
     t.SetSendData("back");
-    QTRY_COMPARE(messages.size(), 2);
-    QCOMPARE(messages.last(), QString("back"));
+    QTRY_COMPARE(messages.size(), 6);
 
     clients[1]->close();
     QTRY_COMPARE(t.State(), TState::Failed);
-    clock.Advance(1000); // only 1 s after the last attempt: no new attempt
+    clock.Advance(1000); // only 1 s after the last attempt: no new attempt, the message is dropped
     t.SetSendData("down2");
-    QTest::qWait(100);
-    QCOMPARE(clients.size(), 2);
+    QCOMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.PendingCount(), 0);
+    QCOMPARE(t.DroppedCount(), 1u);
     clock.Advance(4000);
     t.SetSendData("down3");
     QTRY_COMPARE(clients.size(), 3);
-    QCOMPARE(t.DroppedCount(), 4u);
+    QTRY_COMPARE(messages.size(), 7);
+    QCOMPARE(messages, (QStringList{"early", "second", QString::fromUtf8("caf\u00E9"), "down1", "down1b",
+                                    "back", "down3"}));
+    QCOMPARE(t.SentCount(), 7u);
+    QCOMPARE(t.DroppedCount(), 1u);
+}
+
+void TstSendData::WebSocketSilentServerDropsAfterFiveSeconds() {
+    // A server that accepts the connection and never answers the opening handshake.
+    TTcpSink silent;
+    TManualClock clock(1000);
+    TSendCOMTCPUDP t(clock);
+    t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(silent.Port());
+    t.SetSendData("first");
+    QTRY_VERIFY(silent.All().startsWith("GET "));
+    clock.Advance(3000);
+    t.SetSendData("second");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    clock.Advance(2000); // first is 5 s old, second 2 s
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 1);
+    QCOMPARE(t.DroppedCount(), 1u);
+    QCOMPARE(t.State(), TState::Connecting);
+    clock.Advance(3000);
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 0);
+    QCOMPARE(t.DroppedCount(), 2u);
+    QCOMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.SentCount(), 0u);
+    // The attempt was given up: the server sees the connection closed.
+    QTRY_COMPARE(silent.FSockets.value(0)->state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_GUILESS_MAIN(TstSendData)
