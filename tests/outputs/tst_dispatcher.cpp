@@ -15,21 +15,23 @@
 #include "outputs/NetTestHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <functional>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtEndian>
+
+#include <functional>
 
 using namespace nettest;
 
@@ -130,6 +132,7 @@ private slots:
     void ZoomKeepsOneRequestInFlight();
     void ZoomAnswerAfterRebuildTouchesOnlyItsOwnOutput();
     void ZoomRequestHasAWholeRequestDeadline();
+    void ZoomRequestsFollowAModelOfOneInFlight();
     void ObsSendsCaptionsOverWebSocket();
     void SignsGetCommandsAndPictures();
 
@@ -470,6 +473,82 @@ void TstDispatcher::ZoomRequestHasAWholeRequestDeadline() {
     QCOMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Failed);
     // The waiting caption goes once the first request has ended.
     QTRY_COMPARE(zoom.Requests, 2);
+}
+
+void TstDispatcher::ZoomRequestsFollowAModelOfOneInFlight() {
+    // Random captions, clears and answers (200, 403, 500) against a plain model of one Zoom
+    // output: one request in flight, the newest waiting body, 403 applied before the next.
+    const quint32 seed = 20261213;
+    QRandomGenerator rng(seed);
+    THttpPeer zoom;
+    zoom.Hold = true;
+    TRig rig(FFonts);
+    QSignalSpy messages(&rig.Dispatcher, &TOutputDispatcher::Message);
+    TOutputConfig c;
+    c.Entries = {{"ZOOM Port", {QString("http://127.0.0.1:%1/cc?id=1").arg(zoom.FServer.serverPort())}}};
+    rig.Table.Build(c, {"Caption"});
+
+    struct TModel {
+        int Seq = 100;
+        QStringList Lines;
+        bool InFlight = false;
+        QByteArray Next;
+        bool HasNext = false;
+        QList<QByteArray> Sent; // "seq|body"
+        int Errors = 0;
+        void Send(const QByteArray& body) {
+            Sent.append(QByteArray::number(Seq) + '|' + body);
+            ++Seq;
+            InFlight = true;
+        }
+    } model;
+    auto sentByServer = [&] {
+        QList<QByteArray> out;
+        for (int i = 0; i < zoom.Heads.size(); ++i) {
+            const QByteArray& h = zoom.Heads[i];
+            const qsizetype at = h.indexOf("&seq=") + 5;
+            out.append(h.mid(at, h.indexOf('&', at) - at) + '|' + zoom.Bodies[i]);
+        }
+        return out;
+    };
+    for (int step = 0; step < 60; ++step) {
+        const QString where = QString("seed %1 step %2").arg(seed).arg(step);
+        if (!model.InFlight || rng.bounded(2) == 0) {
+            const bool clear = rng.bounded(6) == 0;
+            const QByteArray caption = clear ? QByteArray("\x07") : "c" + QByteArray::number(step) + "\r";
+            if (clear) model.Lines.clear();
+            model.Lines.append(clear ? QString() : "c" + QString::number(step));
+            while (model.Lines.size() > 3)
+                model.Lines.removeFirst();
+            QByteArray body;
+            for (const QString& l : model.Lines)
+                body += l.toUtf8() + "\r\n";
+            if (model.InFlight) {
+                model.Next = body;
+                model.HasNext = true;
+            } else {
+                model.Send(body);
+            }
+            rig.Dispatcher.SendToComPort(Set(caption));
+        } else {
+            static const int statuses[] = {200, 200, 403, 500};
+            const int status = statuses[rng.bounded(4)];
+            model.InFlight = false;
+            if (status == 403) model.Seq += 1000;
+            if (status == 500) ++model.Errors;
+            if (model.HasNext) {
+                model.HasNext = false;
+                model.Send(model.Next);
+            }
+            zoom.ReleaseFirst(status);
+            if (!model.InFlight) QTRY_VERIFY2(rig.Dispatcher.ZoomRequestsRunning() == 0, qPrintable(where));
+        }
+        QTRY_VERIFY2(zoom.Heads.size() == model.Sent.size(), qPrintable(where));
+        QTRY_VERIFY2(zoom.Held.size() == (model.InFlight ? 1 : 0), qPrintable(where));
+        QVERIFY2(sentByServer() == model.Sent, qPrintable(where));
+        QVERIFY2(rig.Table.ZOOM(0).ZOOMseq == model.Seq, qPrintable(where));
+        QVERIFY2(messages.count() == model.Errors, qPrintable(where));
+    }
 }
 
 void TstDispatcher::ObsSendsCaptionsOverWebSocket() {
