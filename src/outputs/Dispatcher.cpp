@@ -254,17 +254,19 @@ void TOutputDispatcher::StartZoomRequest(TSendCOMTCPUDP* port, int slot, const Q
     // The limit is for the whole request, however the server trickles its answer.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may end it up to 5 % early
     connect(deadline, &QTimer::timeout, reply, [reply] {
         reply->setProperty("deadlinePassed", true);
         reply->abort();
     });
     deadline->start(kZoomTimeoutMs);
     const QString shown = WithoutQuery(z.ZOOMBaseURL);
-    connect(reply, &QNetworkReply::finished, this, [this, output = QPointer<TSendCOMTCPUDP>(port), reply, shown] {
-        --FZoomRunning;
-        GuardedCall([&] { ZoomFinished(output, reply, shown); });
-        reply->deleteLater();
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, output = QPointer<TSendCOMTCPUDP>(port), reply, shown] {
+                --FZoomRunning;
+                GuardedCall([&] { ZoomFinished(output, reply, shown); });
+                reply->deleteLater();
+            });
     // The next request takes the next number; its answer may still move it on by 1000 first.
     z.ZOOMseq += 1;
     FTable.RaiseSequenceHighWater(z.ZOOMseq);
@@ -303,7 +305,8 @@ void TOutputDispatcher::ZoomFinished(const QPointer<TSendCOMTCPUDP>& output, QNe
                           : reply->errorString();
         why.replace(reply->request().url().toString(), shownUrl);
         why.replace(FTable.ZOOM(slot).ZOOMBaseURL, shownUrl);
-        message = QStringLiteral("Error: ") + QString::fromUtf8(reply->readAll()) + QStringLiteral(" Error: ") + why;
+        message = QStringLiteral("Error: ") + QString::fromUtf8(reply->readAll()) +
+                  QStringLiteral(" Error: ") + why;
         port->RecordFailure(why);
     } else if (const int status = statusAttr.toInt(); status == 200) {
         port->RecordSent();

@@ -103,9 +103,9 @@ private:
     void StartWaiting();
 
     TClock& FClock;
-    QUdpSocket* WSocketUDP = nullptr;     // bound to the chosen interface's address: sends
-    QUdpSocket* FBroadcastUDP = nullptr;  // bound to any address on the same port: broadcast answers
-    int FInterfaceIndex = 0;              // the chosen interface (0: unknown, nothing filtered)
+    QUdpSocket* WSocketUDP = nullptr;    // bound to the chosen interface's address: sends
+    QUdpSocket* FBroadcastUDP = nullptr; // bound to any address on the same port: broadcast answers
+    int FInterfaceIndex = 0;             // the chosen interface (0: unknown, nothing filtered)
     std::array<QTcpSocket*, kEnquirySockets> FEnquiry{};
     std::array<qint64, kEnquirySockets> FEnquiryStarted{};
     std::array<bool, kEnquirySockets> FEnquiryBusy{};

@@ -469,7 +469,8 @@ void TstDispatcher::ZoomRequestHasAWholeRequestDeadline() {
     QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 10000);
     QVERIFY2(elapsed.elapsed() >= 2500, qPrintable(QString::number(elapsed.elapsed())));
     const QString text = messages[0][0].toString();
-    QVERIFY2(text.startsWith("Error: ") && text.endsWith(" Error: no answer within 3000 ms"), qPrintable(text));
+    QVERIFY2(text.startsWith("Error: ") && text.endsWith(" Error: no answer within 3000 ms"),
+             qPrintable(text));
     QCOMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Failed);
     // The waiting caption goes once the first request has ended.
     QTRY_COMPARE(zoom.Requests, 2);
