@@ -297,15 +297,19 @@ void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
         return;
     }
     TPending pending{raw ? *raw : text->toUtf8(), now, raw == nullptr};
-    if (WebSocket->state() != QAbstractSocket::UnconnectedState) {
+    const QAbstractSocket::SocketState ws = WebSocket->state();
+    if (ws == QAbstractSocket::HostLookupState || ws == QAbstractSocket::ConnectingState) {
         // The connection is being made: the message waits for it, in order.
         FPending.push_back(std::move(pending));
+        SetState(TTransportState::Connecting);
+        if (!FPendingTimer.isActive()) FPendingTimer.start();
         emit StatusChanged();
         return;
     }
     // Not connected: start (or, after a drop, restart) the connection, at most one attempt every
     // few seconds so a dead studio is not hammered. The message that starts it waits for it.
-    if (!FWebSocketTried || now - FLastWebSocketAttempt >= kWebSocketRetryMs) {
+    if (ws == QAbstractSocket::UnconnectedState &&
+        (!FWebSocketTried || now - FLastWebSocketAttempt >= kWebSocketRetryMs)) {
         FWebSocketTried = true;
         FLastWebSocketAttempt = now;
         FPending.push_back(std::move(pending));
@@ -335,10 +339,10 @@ void TSendCOMTCPUDP::WebSocketConnected() {
 }
 
 void TSendCOMTCPUDP::WebSocketFailed(const QString& why) {
-    if (FState != TTransportState::Connected && FState != TTransportState::Connecting) return;
     FPendingTimer.stop();
     DropPending(why);
-    SetState(TTransportState::Failed, why);
+    if (FState == TTransportState::Connected || FState == TTransportState::Connecting)
+        SetState(TTransportState::Failed, why);
 }
 
 void TSendCOMTCPUDP::DropPending(const QString& why) {
