@@ -7,7 +7,9 @@
 
 #include "outputs/NetTestHelpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@ private slots:
     void SerialFirstFieldWinsAndReadsReply();
     void WebSocketKeepsMessagesWhileConnectingAndReconnectsAtMostEvery5s();
     void WebSocketSilentServerDropsAfterFiveSeconds();
+    void WebSocketQueueFollowsAModel();
 };
 
 void TstSendData::TcpQueuesUntilConnectedInOrder() {
@@ -284,6 +287,77 @@ void TstSendData::WebSocketSilentServerDropsAfterFiveSeconds() {
     QCOMPARE(t.SentCount(), 0u);
     // The attempt was given up: the server sees the connection closed.
     QTRY_COMPARE(silent.FSockets.value(0)->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TstSendData::WebSocketQueueFollowsAModel() {
+    // Random messages and clock steps while the server holds the handshake back, against a
+    // plain model of the rules: a message waits while a connection is being made, 5 s at most;
+    // an attempt with nothing left to deliver is given up; a new attempt starts at most every
+    // 5 s, and a message given when none may start is dropped.
+    const quint32 seed = 1213;
+    QRandomGenerator rng(seed);
+    QWebSocketServer server("obs", QWebSocketServer::NonSecureMode);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    server.pauseAccepting();
+    QStringList delivered;
+    connect(&server, &QWebSocketServer::newConnection, this, [&] {
+        while (QWebSocket* c = server.nextPendingConnection())
+            connect(c, &QWebSocket::textMessageReceived, this,
+                    [&](const QString& m) { delivered.append(m); });
+    });
+    TManualClock clock(100000);
+    TSendCOMTCPUDP t(clock);
+    t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(server.serverPort());
+
+    struct TWaiting {
+        QString Text;
+        qint64 At;
+    };
+    QList<TWaiting> queue;
+    bool attempt = false, tried = false;
+    qint64 lastAttempt = 0;
+    quint64 dropped = 0;
+    for (int step = 0; step < 200; ++step) {
+        const QString where = QString("seed %1 step %2").arg(seed).arg(step);
+        if (rng.bounded(3) == 0) {
+            clock.Advance(rng.bounded(3000));
+            const qint64 now = clock.NowMs();
+            while (!queue.isEmpty() && now - queue.first().At >= 5000) {
+                queue.removeFirst();
+                ++dropped;
+            }
+            if (queue.isEmpty()) attempt = false;
+            t.CheckPending();
+        } else {
+            const QString m = QString("m%1").arg(step);
+            const qint64 now = clock.NowMs();
+            if (!attempt && (!tried || now - lastAttempt >= 5000)) {
+                attempt = tried = true;
+                lastAttempt = now;
+            }
+            if (attempt)
+                queue.append({m, now});
+            else
+                ++dropped;
+            t.SetSendData(m);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(t.PendingCount() == queue.size(), qPrintable(where));
+        QVERIFY2(t.DroppedCount() == dropped, qPrintable(where));
+        QVERIFY2((t.State() == TState::Connecting) == attempt, qPrintable(where));
+    }
+    // Everything waiting runs out; a new attempt carries two messages through the handshake, in
+    // order, and nothing given up before reaches the server.
+    clock.Advance(5000);
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 0);
+    t.SetSendData("end1");
+    clock.Advance(1000);
+    t.SetSendData("end2");
+    QCOMPARE(t.PendingCount(), 2);
+    server.resumeAccepting();
+    QTRY_COMPARE(delivered, (QStringList{"end1", "end2"}));
+    QCOMPARE(t.State(), TState::Connected);
 }
 
 QTEST_GUILESS_MAIN(TstSendData)
