@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 
@@ -221,58 +222,108 @@ void TOutputDispatcher::SendToZoom(int slot, const QByteArray& m) {
         z.ZOOMCaptionList.removeFirst();
     z.CaptionListCreated = true;
 
-    const QString url =
-        z.ZOOMBaseURL + QStringLiteral("&seq=") + QString::number(z.ZOOMseq) + QStringLiteral("&lang=en-US");
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(kZoomTimeoutMs);
-    request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
-    request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
     QByteArray body;
     for (const QString& line : z.ZOOMCaptionList)
         body += line.toUtf8() + "\r\n";
+    TSendCOMTCPUDP* port = FTable.OutputPort(slot);
+    auto flight = FZoomFlights.find(port);
+    if (flight == FZoomFlights.end()) {
+        flight = FZoomFlights.insert(port, TZoomFlight{});
+        // The entry goes with the output, so a later transport at the same address starts clean.
+        connect(port, &QObject::destroyed, this, [this, port] { FZoomFlights.remove(port); });
+    }
+    if (flight->Reply) {
+        flight->NextBody = body;
+        flight->HasNext = true;
+        return;
+    }
+    StartZoomRequest(port, slot, body);
+}
+
+void TOutputDispatcher::StartZoomRequest(TSendCOMTCPUDP* port, int slot, const QByteArray& body) {
+    TZOOMOutput& z = FTable.ZOOM(slot);
+    const QString url =
+        z.ZOOMBaseURL + QStringLiteral("&seq=") + QString::number(z.ZOOMseq) + QStringLiteral("&lang=en-US");
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
     QNetworkReply* reply = FNetwork->post(request, body);
+    FZoomFlights[port].Reply = reply;
     ++FZoomRunning;
-    const QString shown = WithoutQuery(z.ZOOMBaseURL);
-    connect(reply, &QNetworkReply::finished, this, [this, slot, reply, shown] {
-        --FZoomRunning;
-        GuardedCall([&] { ZoomFinished(slot, reply, shown); });
-        reply->deleteLater();
+    // The limit is for the whole request, however the server trickles its answer.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may end it up to 5 % early
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("deadlinePassed", true);
+        reply->abort();
     });
-    // The next caption takes the next number at once; the answer may still move it on by 1000.
+    deadline->start(kZoomTimeoutMs);
+    const QString shown = WithoutQuery(z.ZOOMBaseURL);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, output = QPointer<TSendCOMTCPUDP>(port), reply, shown] {
+                --FZoomRunning;
+                GuardedCall([&] { ZoomFinished(output, reply, shown); });
+                reply->deleteLater();
+            });
+    // The next request takes the next number; its answer may still move it on by 1000 first.
     z.ZOOMseq += 1;
     FTable.RaiseSequenceHighWater(z.ZOOMseq);
 }
 
-void TOutputDispatcher::ZoomFinished(int slot, QNetworkReply* reply, const QString& shownUrl) {
-    TSendCOMTCPUDP* port = FTable.OutputPort(slot);
+int TOutputDispatcher::SlotOf(const TSendCOMTCPUDP* port) const {
+    for (int i = 0; i < TOutputPortTable::kSlots; ++i)
+        if (FTable.OutputPort(i) == port) return i;
+    return -1;
+}
+
+void TOutputDispatcher::ZoomFinished(const QPointer<TSendCOMTCPUDP>& output, QNetworkReply* reply,
+                                     const QString& shownUrl) {
+    TSendCOMTCPUDP* port = output.data();
+    auto flight = port ? FZoomFlights.find(port) : FZoomFlights.end();
+    const int slot = port ? SlotOf(port) : -1;
+    if (flight == FZoomFlights.end() || flight->Reply != reply || slot < 0) {
+        // The output was replaced by a rebuild: its answer concerns nothing that is still sent.
+        if (flight != FZoomFlights.end() && flight->Reply == reply) FZoomFlights.erase(flight);
+        LogFileAdd(QStringLiteral("Zoom answer for a removed output"), shownUrl);
+        return;
+    }
+    flight->Reply = nullptr;
+    const bool hasNext = flight->HasNext;
+    const QByteArray next = flight->NextBody;
+    flight->HasNext = false;
+    flight->NextBody.clear();
+
+    QString message;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid()) {
-        // No HTTP answer at all (refused, timed out, unreachable). The error text names the URL,
+    if (reply->property("deadlinePassed").toBool() || !statusAttr.isValid()) {
+        // No complete HTTP answer (refused, unreachable, too slow). The error text names the URL,
         // and its query holds the meeting's token: show it without.
-        QString why = reply->errorString();
+        QString why = reply->property("deadlinePassed").toBool()
+                          ? QStringLiteral("no answer within %1 ms").arg(kZoomTimeoutMs)
+                          : reply->errorString();
         why.replace(reply->request().url().toString(), shownUrl);
         why.replace(FTable.ZOOM(slot).ZOOMBaseURL, shownUrl);
-        const QString text = QStringLiteral("Error: ") + QString::fromUtf8(reply->readAll()) +
-                             QStringLiteral(" Error: ") + why;
-        if (port) port->RecordFailure(why);
-        emit Message(text);
-        return;
+        message = QStringLiteral("Error: ") + QString::fromUtf8(reply->readAll()) +
+                  QStringLiteral(" Error: ") + why;
+        port->RecordFailure(why);
+    } else if (const int status = statusAttr.toInt(); status == 200) {
+        port->RecordSent();
+    } else {
+        port->RecordFailure(QStringLiteral("HTTP %1").arg(status));
+        if (status == 403) {
+            TZOOMOutput& z = FTable.ZOOM(slot);
+            z.ZOOMseq += 1000;
+            FTable.RaiseSequenceHighWater(z.ZOOMseq);
+        } else {
+            message = QStringLiteral("Error accessing ZOOM API, please check output settings. Code ") +
+                      QString::number(status);
+        }
     }
-    const int status = statusAttr.toInt();
-    if (status == 200) {
-        if (port) port->RecordSent();
-        return;
-    }
-    if (port) port->RecordFailure(QStringLiteral("HTTP %1").arg(status));
-    if (status == 403) {
-        TZOOMOutput& z = FTable.ZOOM(slot);
-        z.ZOOMseq += 1000;
-        FTable.RaiseSequenceHighWater(z.ZOOMseq);
-        return;
-    }
-    emit Message(QStringLiteral("Error accessing ZOOM API, please check output settings. Code ") +
-                 QString::number(status));
+    // The answer has been applied; now the newest caption body may go.
+    if (hasNext) StartZoomRequest(port, slot, next);
+    if (!message.isEmpty()) emit Message(message);
 }
 
 void TOutputDispatcher::SendToObs(int slot, const QByteArray& m) {

@@ -10,12 +10,17 @@
 // Also RemoveInvalidCharacter, the clean-up of typographic characters for text imports.
 //
 // Nothing here waits: Zoom requests run in the background and report failures through Message.
+// Each Zoom output has at most one request in flight, so its requests arrive in order and the
+// answer to one (403 moves the sequence on) is applied before the next leaves. A caption given
+// meanwhile replaces any body still waiting: the newest body carries the last three captions.
+// Every request has 3000 ms to complete.
 
 #include "outputs/OutputMessageSet.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -23,6 +28,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class TOutputPortTable;
+class TSendCOMTCPUDP;
 class TSignRenderer;
 
 // The 72-character speed table of the signs (index n is the digit for value n).
@@ -57,6 +63,7 @@ public:
     int LastBrightnessLevel() const { return FLastBrightnessLevel; }
     // The source of the tablets' random suffix (0..65534); tests fix it.
     void SetRandomSource(std::function<int()> random) { FRandom = std::move(random); }
+    // Zoom requests in flight, over all outputs.
     int ZoomRequestsRunning() const { return FZoomRunning; }
 
 signals:
@@ -65,9 +72,18 @@ signals:
 
 private:
     void SendToSign(int slot, const QByteArray& m, bool rgb);
+    // One Zoom output's request state, keyed by its transport (a rebuild makes new transports,
+    // so an answer never reaches an output it was not sent for).
+    struct TZoomFlight {
+        QNetworkReply* Reply = nullptr; // the request in flight
+        bool HasNext = false;
+        QByteArray NextBody; // the newest body given while the request is in flight
+    };
     void SendToZoom(int slot, const QByteArray& m);
+    void StartZoomRequest(TSendCOMTCPUDP* port, int slot, const QByteArray& body);
+    void ZoomFinished(const QPointer<TSendCOMTCPUDP>& port, QNetworkReply* reply, const QString& shownUrl);
+    int SlotOf(const TSendCOMTCPUDP* port) const;
     void SendToObs(int slot, const QByteArray& m);
-    void ZoomFinished(int slot, QNetworkReply* reply, const QString& shownUrl);
 
     TOutputPortTable& FTable;
     TSignRenderer& FRenderer;
@@ -76,4 +92,5 @@ private:
     int FZoomRunning = 0;
     std::function<int()> FRandom;
     QHash<QString, QByteArray> FPictures; // the signs' pictures of the message set being sent
+    QHash<const TSendCOMTCPUDP*, TZoomFlight> FZoomFlights;
 };

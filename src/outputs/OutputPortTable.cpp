@@ -226,11 +226,10 @@ void TOutputPortTable::StartQueries() {
         TSendCOMTCPUDP* p = FPorts[size_t(q.Slot)];
         p->FReadData.clear();
         GuardedCall([&] {
-            p->SetSendData(q.Kind == TQueryKind::SignEnquiry ? QStringLiteral("GI")
-                                                             : Cp1252::Decode(kDisplayQuery));
+            Ask(q, q.Kind == TQueryKind::SignEnquiry ? QStringLiteral("GI") : Cp1252::Decode(kDisplayQuery),
+                now);
         });
         q.Tries = 1;
-        q.Due = now + kReplyWaitMs;
     }
     if (FQueries.empty()) {
         QMetaObject::invokeMethod(
@@ -241,11 +240,30 @@ void TOutputPortTable::StartQueries() {
     FQueryTimer.start();
 }
 
+void TOutputPortTable::Ask(TQuery& q, const QString& question, qint64 now) {
+    TSendCOMTCPUDP* p = FPorts[size_t(q.Slot)];
+    q.Due = now + kReplyWaitMs;
+    q.WaitingForWire = false;
+    p->SetSendData(question);
+    // A TCP display still being connected to gets the question when the connection is made (or
+    // never, if it is not made within the transport's time): no second question is queued
+    // behind it, and the reply wait starts only when it has left.
+    q.WaitingForWire = p->State() == TSendCOMTCPUDP::TTransportState::Connecting;
+}
+
 void TOutputPortTable::CheckQueries() {
     if (FQueries.empty()) return;
     const qint64 now = FClock.NowMs();
     bool changed = false;
     for (auto it = FQueries.begin(); it != FQueries.end();) {
+        if (it->WaitingForWire) {
+            if (FPorts[size_t(it->Slot)]->State() == TSendCOMTCPUDP::TTransportState::Connecting) {
+                ++it;
+                continue;
+            }
+            it->WaitingForWire = false;
+            it->Due = now + kReplyWaitMs;
+        }
         if (now < it->Due) {
             ++it;
             continue;
@@ -303,8 +321,7 @@ bool TOutputPortTable::StepQuery(TQuery& q, qint64 now) {
             return true;
         }
         ++q.Tries;
-        p->SetSendData(QStringLiteral("GI"));
-        q.Due = now + kReplyWaitMs;
+        Ask(q, QStringLiteral("GI"), now);
         return false;
     }
     case TQueryKind::Widths:
@@ -317,9 +334,8 @@ bool TOutputPortTable::StepQuery(TQuery& q, qint64 now) {
             q.Due = now + kReplyWaitMs;
             return false;
         case 1:
-            p->SetSendData(Cp1252::Decode(kDisplayQuery));
+            Ask(q, Cp1252::Decode(kDisplayQuery), now);
             q.Phase = 2;
-            q.Due = now + kReplyWaitMs;
             return false;
         default: {
             const QByteArray reply = p->FReadData;

@@ -6,8 +6,10 @@
 //
 // Build ("Ok" of the output dialog) turns the configuration tree into the table. The part that
 // needs no answer from a display is done at once; the displays' questions (the UDP display
-// query and the signs' "GI" enquiry, up to 10 tries of 200 ms) then run in the background, all
-// slots at once, reporting progress, so the window never freezes. A sign that never answers is
+// query and the signs' "GI" enquiry, up to 10 tries) then run in the background, all slots at
+// once, reporting progress, so the window never freezes. Each try sends one question; over TCP
+// it waits for the connection (up to the transport's 5 s), and the 200 ms reply wait starts when
+// the question has gone out. A sign that never answers is
 // reported through Message with "Sign on IP:" + address + " not responding".
 
 #include "outputs/OutputConfig.h"
@@ -91,12 +93,16 @@ private:
         int Tries = 0;
         int Phase = 0;
         qint64 Due = 0;
+        // The question waits in the transport for the connection to the display; the reply
+        // wait starts when it has gone out (or was given up).
+        bool WaitingForWire = false;
         QByteArray Widest;
         QString Address;
     };
     void ClearSlots();
     TSendCOMTCPUDP* NewPort(int slot, const QString& kind, int tag);
     void StartQueries();
+    void Ask(TQuery& q, const QString& question, qint64 now);
     bool StepQuery(TQuery& q, qint64 now);
     void ReadDisplaySettings(int slot, const QByteArray& reply, bool withDefaults);
     void Finish();

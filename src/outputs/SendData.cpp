@@ -216,17 +216,16 @@ void TSendCOMTCPUDP::TcpDisconnected() {
 }
 
 void TSendCOMTCPUDP::CheckPending() {
-    const qint64 now = FClock.NowMs();
-    int late = 0;
-    while (!FPending.empty() && now - FPending.front().At >= kConnectLimitMs) {
-        FPending.pop_front();
-        ++late;
-    }
-    Dropped(late, QStringLiteral("not connected within 5 s"));
+    Dropped(DropLatePending(FClock.NowMs()), QStringLiteral("not connected within 5 s"));
     if (FPending.empty() && FState == TTransportState::Connecting) {
         FPendingTimer.stop();
-        if (TWTCPPort) TWTCPPort->abort();
+        // Give up the attempt that has nothing left to deliver; the next message starts anew.
         SetState(TTransportState::Failed, QStringLiteral("not connected within 5 s"));
+        if (TransportKind() == QLatin1String("WebSocket")) {
+            if (WebSocket) WebSocket->abort();
+        } else if (TWTCPPort) {
+            TWTCPPort->abort();
+        }
     }
 }
 
@@ -271,16 +270,17 @@ void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
     const qint64 now = FClock.NowMs();
     if (!WebSocket) {
         WebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        connect(WebSocket, &QWebSocket::connected, this, [this] { SetState(TTransportState::Connected); });
+        connect(WebSocket, &QWebSocket::connected, this,
+                [this] { GuardedCall([this] { WebSocketConnected(); }); });
         connect(WebSocket, &QWebSocket::disconnected, this, [this] {
-            if (FState == TTransportState::Connected || FState == TTransportState::Connecting)
-                SetState(TTransportState::Failed, WebSocket->errorString().isEmpty()
-                                                      ? QStringLiteral("disconnected")
-                                                      : WebSocket->errorString());
+            GuardedCall([this] {
+                WebSocketFailed(WebSocket->errorString().isEmpty() ? QStringLiteral("disconnected")
+                                                                   : WebSocket->errorString());
+            });
         });
         connect(WebSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
-                    SetState(TTransportState::Failed, WebSocket->errorString());
+                    GuardedCall([this] { WebSocketFailed(WebSocket->errorString()); });
                 });
         connect(WebSocket, &QWebSocket::textMessageReceived, this, [this](const QString& m) {
             FReadData += m.toUtf8();
@@ -296,16 +296,70 @@ void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
         Sent();
         return;
     }
-    // Not connected: this message is dropped. Start (or, after a drop, restart) the connection,
-    // at most one attempt every few seconds so a dead studio is not hammered.
-    if (WebSocket->state() == QAbstractSocket::UnconnectedState &&
+    TPending pending{raw ? *raw : text->toUtf8(), now, raw == nullptr};
+    const QAbstractSocket::SocketState ws = WebSocket->state();
+    if (ws == QAbstractSocket::HostLookupState || ws == QAbstractSocket::ConnectingState) {
+        // The connection is being made: the message waits for it, in order.
+        FPending.push_back(std::move(pending));
+        SetState(TTransportState::Connecting);
+        if (!FPendingTimer.isActive()) FPendingTimer.start();
+        emit StatusChanged();
+        return;
+    }
+    // Not connected: start (or, after a drop, restart) the connection, at most one attempt every
+    // few seconds so a dead studio is not hammered. The message that starts it waits for it.
+    if (ws == QAbstractSocket::UnconnectedState &&
         (!FWebSocketTried || now - FLastWebSocketAttempt >= kWebSocketRetryMs)) {
         FWebSocketTried = true;
         FLastWebSocketAttempt = now;
+        FPending.push_back(std::move(pending));
         SetState(TTransportState::Connecting);
+        FPendingTimer.start();
         WebSocket->open(QUrl(FWEBSocketURL.trimmed()));
+        return;
     }
     Dropped(1, QStringLiteral("WebSocket not connected"));
+}
+
+void TSendCOMTCPUDP::WebSocketConnected() {
+    FPendingTimer.stop();
+    SetState(TTransportState::Connected);
+    const int late = DropLatePending(FClock.NowMs());
+    while (!FPending.empty()) {
+        TPending p = std::move(FPending.front());
+        FPending.pop_front();
+        if (p.Text)
+            WebSocket->sendTextMessage(QString::fromUtf8(p.Bytes));
+        else
+            WebSocket->sendBinaryMessage(p.Bytes);
+        ++FSentCount;
+    }
+    Dropped(late, QStringLiteral("not connected within 5 s"));
+    emit StatusChanged();
+}
+
+void TSendCOMTCPUDP::WebSocketFailed(const QString& why) {
+    FPendingTimer.stop();
+    DropPending(why);
+    if (FState == TTransportState::Connected || FState == TTransportState::Connecting)
+        SetState(TTransportState::Failed, why);
+}
+
+void TSendCOMTCPUDP::DropPending(const QString& why) {
+    const int n = static_cast<int>(FPending.size());
+    FPending.clear();
+    Dropped(n, why);
+}
+
+// Drops the queued messages that have waited 5 s or more (they are in the order given, so the
+// oldest are at the front); returns how many.
+int TSendCOMTCPUDP::DropLatePending(qint64 now) {
+    int late = 0;
+    while (!FPending.empty() && now - FPending.front().At >= kConnectLimitMs) {
+        FPending.pop_front();
+        ++late;
+    }
+    return late;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 // Which transport is used depends on the first non-empty destination field, in this order:
 // FCOMPortName (serial), FTCPAddress (TCP), FUDPAddress (UDP), FWEBSocketURL (WebSocket).
 //
-// Nothing here blocks or runs a nested event loop. A TCP output that is not connected starts
-// connecting and keeps the messages given to it meanwhile, in order; they go out when the
-// connection is made, and each is dropped when 5 s (read from the injected clock) pass without
-// a connection. Every transport counts what it sent and dropped and keeps its state and last
+// Nothing here blocks or runs a nested event loop. A TCP or WebSocket output that is not
+// connected starts connecting and keeps the messages given to it meanwhile, in order; they go
+// out when the connection is made, and each is dropped when 5 s (read from the injected clock)
+// pass without a connection. Every transport counts what it sent and dropped and keeps its state and last
 // error, so a dead output can be seen before the audience notices it.
 
 #include <QByteArray>
@@ -32,7 +32,7 @@ public:
     enum class TTransportState { Idle, Connecting, Connected, Failed };
     Q_ENUM(TTransportState)
 
-    // How long a TCP output keeps a message while it is not connected.
+    // How long a TCP or WebSocket output keeps a message while it is not connected.
     static constexpr qint64 kConnectLimitMs = 5000;
     // The least time between two reconnection attempts of a WebSocket output.
     static constexpr qint64 kWebSocketRetryMs = 5000;
@@ -75,7 +75,7 @@ public:
     // Sends bytes exactly as given (the signs' pictures). FSentData is not changed.
     void SendBytes(const QByteArray& bytes);
 
-    // Closes the serial port and the TCP/UDP socket (the WebSocket is left as it is). Queued TCP
+    // Closes the serial port and the TCP/UDP socket (the WebSocket is left as it is). Queued
     // messages are dropped. The objects stay; the next send reopens.
     void Close();
 
@@ -110,8 +110,9 @@ signals:
 
 private:
     struct TPending {
-        QByteArray Bytes;
+        QByteArray Bytes; // a WebSocket text message is kept as UTF-8
         qint64 At;
+        bool Text = false; // WebSocket: a text message rather than a binary one
     };
     void Send(const QString* text, const QByteArray* raw);
     void SendSerial(const QByteArray& bytes);
@@ -125,6 +126,10 @@ private:
     void TcpError();
     void TcpDisconnected();
     void EnsureTcp();
+    void WebSocketConnected();
+    void WebSocketFailed(const QString& why);
+    void DropPending(const QString& why);
+    int DropLatePending(qint64 now);
 
     TClock& FClock;
     QSerialPort* COMport = nullptr;

@@ -4,6 +4,8 @@
 #include "support/Clock.h"
 #include "support/Log.h"
 
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -92,19 +94,28 @@ void TSignDiscovery::SetPorts(quint16 discoveryPort, quint16 enquiryPort, const 
 
 bool TSignDiscovery::StartSearch(const QString& localAddress) {
     LogFileAdd(QStringLiteral("AddLumivantaBtBtnClick"), localAddress);
-    if (WSocketUDP) {
-        WSocketUDP->close();
-        WSocketUDP->deleteLater();
+    for (QUdpSocket* old : {WSocketUDP, FBroadcastUDP}) {
+        if (!old) continue;
+        old->close();
+        old->deleteLater();
     }
     WSocketUDP = new QUdpSocket(this);
+    FBroadcastUDP = new QUdpSocket(this);
     const QHostAddress local(localAddress.trimmed());
-    if (local.isNull() ||
-        !WSocketUDP->bind(local, FDiscoveryPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    const auto share = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
+    if (local.isNull() || local.protocol() != QAbstractSocket::IPv4Protocol ||
+        !WSocketUDP->bind(local, FDiscoveryPort, share) ||
+        !FBroadcastUDP->bind(QHostAddress::AnyIPv4, WSocketUDP->localPort(), share)) {
         emit Message(QStringLiteral("Unable to open chosen search interface, please try again."));
         return false;
     }
-    connect(WSocketUDP, &QUdpSocket::readyRead, this,
-            [this] { GuardedCall([this] { WSocketUDPDataAvailable(); }); });
+    FInterfaceIndex = 0;
+    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& e : nif.addressEntries())
+            if (e.ip().isEqual(local)) FInterfaceIndex = nif.index();
+    for (QUdpSocket* socket : {WSocketUDP, FBroadcastUDP})
+        connect(socket, &QUdpSocket::readyRead, this,
+                [this, socket] { GuardedCall([this, socket] { WSocketUDPDataAvailable(socket); }); });
     FPending.clear();
     FKnown.clear();
     FCountdown = kSearchTicks;
@@ -123,18 +134,18 @@ void TSignDiscovery::SearchTimerTimer() {
         ConnectEnquireSocket(a);
 }
 
-void TSignDiscovery::WSocketUDPDataAvailable() {
-    while (WSocketUDP && WSocketUDP->hasPendingDatagrams()) {
-        QByteArray d(static_cast<int>(qMin<qint64>(1024, qMax<qint64>(0, WSocketUDP->pendingDatagramSize()))),
-                     '\0');
-        QHostAddress from;
-        const qint64 n = WSocketUDP->readDatagram(d.data(), d.size(), &from);
-        if (n < 0) break;
-        d.truncate(static_cast<int>(n));
+void TSignDiscovery::WSocketUDPDataAvailable(QUdpSocket* socket) {
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram(1024);
+        if (!datagram.isValid()) break;
         if (FAcceptAnswers && !FAcceptAnswers()) continue;
-        if (!d.contains("BRENNHAVEN")) continue;
+        // The wildcard socket hears every interface: keep what came in on the chosen one.
+        if (socket == FBroadcastUDP && FInterfaceIndex != 0 && datagram.interfaceIndex() != 0 &&
+            static_cast<int>(datagram.interfaceIndex()) != FInterfaceIndex)
+            continue;
+        if (!datagram.data().contains("BRENNHAVEN")) continue;
         bool ok = false;
-        const QString address = QHostAddress(from.toIPv4Address(&ok)).toString();
+        const QString address = QHostAddress(datagram.senderAddress().toIPv4Address(&ok)).toString();
         if (ok && !FPending.contains(address)) FPending.append(address);
     }
 }

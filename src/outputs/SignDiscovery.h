@@ -3,7 +3,13 @@
 // datagram "Discovery: Who is out there?" NUL LF to 255.255.255.255:30303 from the chosen
 // interface ten times, 200 ms apart, collecting the addresses of every answer that contains
 // "BRENNHAVEN"; then each sign is asked over TCP 9760 with "GI" for its width, height, board
-// type and firmware version. Each answer is reported through SignFound; the output dialog asks
+// type and firmware version.
+//
+// Signs answer to the sender's address or by broadcast. A socket bound to the interface's
+// address sends the datagrams (so they leave through that interface) and receives the answers
+// sent to that address; on Linux such a socket receives no broadcasts, so a second socket bound
+// to any address on the same port receives those, keeping only what arrives on the chosen
+// interface. Each answer is reported through SignFound; the output dialog asks
 // the captioner for colour and language and adds the entry (MakeDiscoveredEntries).
 //
 // Enquiries use a pool of 100 TCP sockets; more signs than free sockets wait for one to free.
@@ -89,7 +95,7 @@ signals:
     void Message(const QString& text);
 
 private:
-    void WSocketUDPDataAvailable();
+    void WSocketUDPDataAvailable(QUdpSocket* socket);
     void WSocket1SessionConnected(int index);
     void WSocket1DataAvailable(int index);
     bool TryEnquire(const QString& address);
@@ -97,7 +103,9 @@ private:
     void StartWaiting();
 
     TClock& FClock;
-    QUdpSocket* WSocketUDP = nullptr;
+    QUdpSocket* WSocketUDP = nullptr;    // bound to the chosen interface's address: sends
+    QUdpSocket* FBroadcastUDP = nullptr; // bound to any address on the same port: broadcast answers
+    int FInterfaceIndex = 0;             // the chosen interface (0: unknown, nothing filtered)
     std::array<QTcpSocket*, kEnquirySockets> FEnquiry{};
     std::array<qint64, kEnquirySockets> FEnquiryStarted{};
     std::array<bool, kEnquirySockets> FEnquiryBusy{};

@@ -15,21 +15,28 @@
 #include "outputs/NetTestHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtEndian>
 
+#include <functional>
+
 using namespace nettest;
 
-// A loopback HTTP server: keeps each request (head and body) and answers with NextStatus.
+// A loopback HTTP server: keeps each request (head and body) and answers with NextStatus, or,
+// while Hold is set, keeps the answers back until ReleaseFirst gives the oldest one a status.
 class THttpPeer : public QObject {
 public:
     THttpPeer() {
@@ -51,9 +58,16 @@ public:
                         Heads.append(head);
                         Bodies.append(buf->mid(end + 4, length));
                         buf->remove(0, end + 4 + length);
-                        const QByteArray body = "ok";
-                        s->write("HTTP/1.1 " + QByteArray::number(NextStatus) +
-                                 " X\r\nContent-Length: 2\r\n\r\n" + body);
+                        const QPointer<QTcpSocket> peer(s);
+                        auto answer = [peer](int status) {
+                            if (peer)
+                                peer->write("HTTP/1.1 " + QByteArray::number(status) +
+                                            " X\r\nContent-Length: 2\r\n\r\nok");
+                        };
+                        if (Hold)
+                            Held.append(answer);
+                        else
+                            answer(NextStatus);
                     }
                 });
                 connect(s, &QTcpSocket::disconnected, s, [s, buf] {
@@ -67,6 +81,35 @@ public:
     QList<QByteArray> Heads;
     QList<QByteArray> Bodies;
     int NextStatus = 200;
+    bool Hold = false;
+    QList<std::function<void(int)>> Held;
+    void ReleaseFirst(int status) {
+        if (!Held.isEmpty()) Held.takeFirst()(status);
+    }
+};
+
+// A loopback HTTP server that answers every request with a 200 head and then one body byte every
+// 300 ms, never finishing within the Zoom limit.
+class TTrickleHttpPeer : public QObject {
+public:
+    TTrickleHttpPeer() {
+        FServer.listen(QHostAddress::LocalHost);
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = FServer.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    const QByteArray got = s->readAll();
+                    if (!got.startsWith("POST ")) return;
+                    ++Requests;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+                    auto* drip = new QTimer(s);
+                    connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+                    drip->start(300);
+                });
+            }
+        });
+    }
+    QTcpServer FServer;
+    int Requests = 0;
 };
 
 class TstDispatcher : public QObject {
@@ -85,6 +128,11 @@ private slots:
     void PlainKindsTabletsAndSkippedLanguage();
     void SerialGetsTheMessageUnchanged();
     void ZoomPostsTheLastThreeCaptions();
+    void ZoomKeepsOneRequestInFlight_data();
+    void ZoomKeepsOneRequestInFlight();
+    void ZoomAnswerAfterRebuildTouchesOnlyItsOwnOutput();
+    void ZoomRequestHasAWholeRequestDeadline();
+    void ZoomRequestsFollowAModelOfOneInFlight();
     void ObsSendsCaptionsOverWebSocket();
     void SignsGetCommandsAndPictures();
 
@@ -349,6 +397,172 @@ void TstDispatcher::ZoomPostsTheLastThreeCaptions() {
     QCOMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Failed);
 }
 
+void TstDispatcher::ZoomKeepsOneRequestInFlight_data() {
+    QTest::addColumn<int>("firstStatus");
+    QTest::addColumn<QString>("secondSeq");
+    QTest::newRow("200") << 200 << "&seq=101&";
+    // The 403 rule acts before the next request leaves.
+    QTest::newRow("403") << 403 << "&seq=1101&";
+}
+
+void TstDispatcher::ZoomKeepsOneRequestInFlight() {
+    QFETCH(int, firstStatus);
+    QFETCH(QString, secondSeq);
+    THttpPeer zoom;
+    zoom.Hold = true;
+    TRig rig(FFonts);
+    QSignalSpy messages(&rig.Dispatcher, &TOutputDispatcher::Message);
+    TOutputConfig c;
+    c.Entries = {{"ZOOM Port", {QString("http://127.0.0.1:%1/cc?id=1").arg(zoom.FServer.serverPort())}}};
+    rig.Table.Build(c, {"Caption"});
+    rig.Dispatcher.SendToComPort(Set("One\r"));
+    QTRY_COMPARE(zoom.Held.size(), 1);
+    // Two more captions while the first request is unanswered: they wait, and only the newest
+    // body (with all three captions) will go.
+    rig.Dispatcher.SendToComPort(Set("Two\r"));
+    rig.Dispatcher.SendToComPort(Set("Three\r"));
+    QCOMPARE(rig.Dispatcher.ZoomRequestsRunning(), 1);
+    zoom.ReleaseFirst(firstStatus);
+    QTRY_COMPARE(zoom.Held.size(), 1);
+    zoom.ReleaseFirst(200);
+    QTRY_COMPARE(rig.Dispatcher.ZoomRequestsRunning(), 0);
+    QCOMPARE(zoom.Bodies, (QList<QByteArray>{"One\r\n", "One\r\nTwo\r\nThree\r\n"}));
+    QVERIFY2(zoom.Heads[0].contains("&seq=100&"), zoom.Heads[0]);
+    QVERIFY2(zoom.Heads[1].contains(secondSeq.toLatin1()), zoom.Heads[1]);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstDispatcher::ZoomAnswerAfterRebuildTouchesOnlyItsOwnOutput() {
+    THttpPeer zoom;
+    zoom.Hold = true;
+    TRig rig(FFonts);
+    QSignalSpy messages(&rig.Dispatcher, &TOutputDispatcher::Message);
+    TOutputConfig c;
+    c.Entries = {{"ZOOM Port", {QString("http://127.0.0.1:%1/cc?id=1").arg(zoom.FServer.serverPort())}}};
+    rig.Table.Build(c, {"Caption"});
+    rig.Dispatcher.SendToComPort(Set("Old\r"));
+    QTRY_COMPARE(zoom.Held.size(), 1);
+    rig.Dispatcher.SendToComPort(Set("Queued\r")); // waits behind the old output's request
+    // "Ok" again: slot 0 is a new output, numbered on from the high-water mark, not held up by
+    // the old output's request.
+    rig.Table.Build(c, {"Caption"});
+    QCOMPARE(rig.Table.ZOOM(0).ZOOMseq, 101);
+    rig.Dispatcher.SendToComPort(Set("New\r"));
+    QTRY_COMPARE(zoom.Held.size(), 2);
+    QVERIFY2(zoom.Heads[1].contains("&seq=101&"), zoom.Heads[1]);
+    // The old output's 403 reaches neither the new output's sequence nor sends its queued body.
+    zoom.ReleaseFirst(403);
+    QTRY_COMPARE(rig.Dispatcher.ZoomRequestsRunning(), 1);
+    QCOMPARE(rig.Table.ZOOM(0).ZOOMseq, 102);
+    zoom.ReleaseFirst(200);
+    QTRY_COMPARE(rig.Dispatcher.ZoomRequestsRunning(), 0);
+    QCOMPARE(zoom.Bodies.size(), 2);
+    QCOMPARE(zoom.Bodies[0], QByteArray("Old\r\n"));
+    QCOMPARE(zoom.Bodies[1], QByteArray("Old\r\nQueued\r\nNew\r\n")); // the slot's list lives on
+    QCOMPARE(rig.Table.ZOOM(0).ZOOMseq, 102);
+    QCOMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Connected);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstDispatcher::ZoomRequestHasAWholeRequestDeadline() {
+    TTrickleHttpPeer zoom;
+    TRig rig(FFonts);
+    QSignalSpy messages(&rig.Dispatcher, &TOutputDispatcher::Message);
+    TOutputConfig c;
+    c.Entries = {{"ZOOM Port", {QString("http://127.0.0.1:%1/cc?id=1").arg(zoom.FServer.serverPort())}}};
+    rig.Table.Build(c, {"Caption"});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    rig.Dispatcher.SendToComPort(Set("One\r"));
+    QTRY_COMPARE(zoom.Requests, 1);
+    rig.Dispatcher.SendToComPort(Set("Two\r")); // waits for the first request to end
+    // The server keeps sending, so an inactivity limit would never end the request.
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 10000);
+    QVERIFY2(elapsed.elapsed() >= 2500, qPrintable(QString::number(elapsed.elapsed())));
+    const QString text = messages[0][0].toString();
+    QVERIFY2(text.startsWith("Error: ") && text.endsWith(" Error: no answer within 3000 ms"),
+             qPrintable(text));
+    QCOMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Failed);
+    // The waiting caption goes once the first request has ended.
+    QTRY_COMPARE(zoom.Requests, 2);
+}
+
+void TstDispatcher::ZoomRequestsFollowAModelOfOneInFlight() {
+    // Random captions, clears and answers (200, 403, 500) against a plain model of one Zoom
+    // output: one request in flight, the newest waiting body, 403 applied before the next.
+    const quint32 seed = 20261213;
+    QRandomGenerator rng(seed);
+    THttpPeer zoom;
+    zoom.Hold = true;
+    TRig rig(FFonts);
+    QSignalSpy messages(&rig.Dispatcher, &TOutputDispatcher::Message);
+    TOutputConfig c;
+    c.Entries = {{"ZOOM Port", {QString("http://127.0.0.1:%1/cc?id=1").arg(zoom.FServer.serverPort())}}};
+    rig.Table.Build(c, {"Caption"});
+
+    struct TModel {
+        int Seq = 100;
+        QStringList Lines;
+        bool InFlight = false;
+        QByteArray Next;
+        bool HasNext = false;
+        QList<QByteArray> Sent; // "seq|body"
+        int Errors = 0;
+        void Send(const QByteArray& body) {
+            Sent.append(QByteArray::number(Seq) + '|' + body);
+            ++Seq;
+            InFlight = true;
+        }
+    } model;
+    auto sentByServer = [&] {
+        QList<QByteArray> out;
+        for (int i = 0; i < zoom.Heads.size(); ++i) {
+            const QByteArray& h = zoom.Heads[i];
+            const qsizetype at = h.indexOf("&seq=") + 5;
+            out.append(h.mid(at, h.indexOf('&', at) - at) + '|' + zoom.Bodies[i]);
+        }
+        return out;
+    };
+    for (int step = 0; step < 60; ++step) {
+        const QString where = QString("seed %1 step %2").arg(seed).arg(step);
+        if (!model.InFlight || rng.bounded(2) == 0) {
+            const bool clear = rng.bounded(6) == 0;
+            const QByteArray caption = clear ? QByteArray("\x07") : "c" + QByteArray::number(step) + "\r";
+            if (clear) model.Lines.clear();
+            model.Lines.append(clear ? QString() : "c" + QString::number(step));
+            while (model.Lines.size() > 3)
+                model.Lines.removeFirst();
+            QByteArray body;
+            for (const QString& l : model.Lines)
+                body += l.toUtf8() + "\r\n";
+            if (model.InFlight) {
+                model.Next = body;
+                model.HasNext = true;
+            } else {
+                model.Send(body);
+            }
+            rig.Dispatcher.SendToComPort(Set(caption));
+        } else {
+            static const int statuses[] = {200, 200, 403, 500};
+            const int status = statuses[rng.bounded(4)];
+            model.InFlight = false;
+            if (status == 403) model.Seq += 1000;
+            if (status == 500) ++model.Errors;
+            if (model.HasNext) {
+                model.HasNext = false;
+                model.Send(model.Next);
+            }
+            zoom.ReleaseFirst(status);
+            if (!model.InFlight) QTRY_VERIFY2(rig.Dispatcher.ZoomRequestsRunning() == 0, qPrintable(where));
+        }
+        QTRY_VERIFY2(zoom.Heads.size() == model.Sent.size(), qPrintable(where));
+        QTRY_VERIFY2(zoom.Held.size() == (model.InFlight ? 1 : 0), qPrintable(where));
+        QVERIFY2(sentByServer() == model.Sent, qPrintable(where));
+        QVERIFY2(rig.Table.ZOOM(0).ZOOMseq == model.Seq, qPrintable(where));
+        QVERIFY2(messages.count() == model.Errors, qPrintable(where));
+    }
+}
+
 void TstDispatcher::ObsSendsCaptionsOverWebSocket() {
     QWebSocketServer server("obs", QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -361,15 +575,18 @@ void TstDispatcher::ObsSendsCaptionsOverWebSocket() {
     TOutputConfig c;
     c.Entries = {{"OBS Port", {QString("ws://127.0.0.1:%1").arg(server.serverPort()), "Language: Caption"}}};
     rig.Table.Build(c, {"Caption"});
+    // The first captions are given while the connection is still being made: they wait for it.
     rig.Dispatcher.SendToComPort(Set("\x0B"
-                                     "FAFirst\r")); // connecting: dropped
-    QTRY_COMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Connected);
+                                     "FAFirst\r"));
+    QCOMPARE(rig.Table.OutputPort(0)->State(), TSendCOMTCPUDP::TTransportState::Connecting);
     rig.Dispatcher.SendToComPort(Set("\x0B"
                                      "FAHello\r"));
-    rig.Dispatcher.SendToComPort(Set("Say \"^\"\r"));
     QTRY_COMPARE(messages.size(), 2);
-    QCOMPARE(messages[0], QString(R"({"text":"Hello","request-type":"SendCaptions","message-id":"101"})"));
-    QCOMPARE(messages[1],
+    rig.Dispatcher.SendToComPort(Set("Say \"^\"\r"));
+    QTRY_COMPARE(messages.size(), 3);
+    QCOMPARE(messages[0], QString(R"({"text":"First","request-type":"SendCaptions","message-id":"100"})"));
+    QCOMPARE(messages[1], QString(R"({"text":"Hello","request-type":"SendCaptions","message-id":"101"})"));
+    QCOMPARE(messages[2],
              QString::fromUtf8(R"({"text":"Say \"♪\"","request-type":"SendCaptions","message-id":"102"})"));
     QCOMPARE(rig.Table.ZOOM(0).ZOOMCaptionList,
              (QStringList{"First", "Hello", QString::fromUtf8("Say \"♪\"")}));

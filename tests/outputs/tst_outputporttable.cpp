@@ -1,5 +1,6 @@
 // Building the live output port table from the configuration tree, with real displays: a UDP
-// display on loopback, the sign emulator process, and a sign address that refuses.
+// display on loopback, the sign emulator process, a sign that accepts and never answers, one
+// whose connection is never made and one that is slow to accept.
 
 #include "outputs/OutputPortTable.h"
 #include "outputs/SendData.h"
@@ -9,6 +10,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace nettest;
 
@@ -21,7 +27,9 @@ private slots:
     void RgbSettingLines();
     void SequenceNumbersNeverGoBack();
     void SignEnquiryReadsSizeAndVersion();
-    void SilentSignIsReportedAfterTenTries();
+    void SilentSignGetsOneEnquiryPerTry();
+    void UnreachableSignGivesEachTryTheConnectTime();
+    void SlowSignIsAskedOnce();
     void UdpDisplayQuery_data();
     void UdpDisplayQuery();
     void ConfigureWidthsSendsWidestCaption();
@@ -150,13 +158,8 @@ void TstOutputPortTable::SignEnquiryReadsSizeAndVersion() {
     QCOMPARE(sign.Lines("GI").size(), 1);
 }
 
-void TstOutputPortTable::SilentSignIsReportedAfterTenTries() {
-    quint16 freePort;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost);
-        freePort = s.serverPort();
-    }
+void TstOutputPortTable::SilentSignGetsOneEnquiryPerTry() {
+    TTcpSink sign; // accepts the connection, never answers
     TManualClock clock;
     TSignDetailsTable sd;
     TOutputPortTable t(clock, sd);
@@ -164,12 +167,25 @@ void TstOutputPortTable::SilentSignIsReportedAfterTenTries() {
     QSignalSpy progress(&t, &TOutputPortTable::BuildProgress);
     QSignalSpy messages(&t, &TOutputPortTable::Message);
     TOutputConfig c;
-    c.Entries = {{"TCP Lumivanta", {QString("127.0.0.1:%1").arg(freePort), "Language: Caption"}}};
+    c.Entries = {{"TCP Lumivanta", {QString("127.0.0.1:%1").arg(sign.Port()), "Language: Caption"}}};
     t.Build(c, kHeaders);
-    for (int i = 0; i < 9; ++i) {
-        clock.Advance(200);
+    TSendCOMTCPUDP* port = t.OutputPort(0);
+    // The first "GI" waits for the connection; the try's reply wait has not begun, so no second
+    // "GI" joins it however much time passes.
+    QCOMPARE(port->State(), TSendCOMTCPUDP::TTransportState::Connecting);
+    clock.Advance(1000);
+    t.CheckQueries();
+    QCOMPARE(port->PendingCount(), 1);
+    QTRY_COMPARE(sign.All(), QByteArray("GI"));
+    t.CheckQueries(); // the reply wait starts now
+    for (int i = 2; i <= 10; ++i) {
+        clock.Advance(199);
+        t.CheckQueries();
+        QCOMPARE(port->SentCount(), quint64(i - 1));
+        clock.Advance(1);
         t.CheckQueries();
         QCOMPARE(messages.count(), 0);
+        QTRY_COMPARE(sign.All(), QByteArray("GI").repeated(i));
     }
     clock.Advance(199);
     t.CheckQueries();
@@ -182,6 +198,89 @@ void TstOutputPortTable::SilentSignIsReportedAfterTenTries() {
     QCOMPARE(t.Count(), 1); // the slot stays
     QCOMPARE(sd[0].DisplayWidth, 0);
     QCOMPARE(progress.last().at(0).toInt(), 1);
+    QCOMPARE(port->SentCount(), 10u);
+    QCOMPARE(sign.FReceived.size(), 1); // ten "GI" on one connection
+    QCOMPARE(sign.All(), QByteArray("GI").repeated(10));
+}
+
+void TstOutputPortTable::UnreachableSignGivesEachTryTheConnectTime() {
+    const QString silent = MakeSilentAddress(); // SYNs vanish: the connection is never made
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy messages(&t, &TOutputPortTable::Message);
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    TOutputConfig c;
+    c.Entries = {{"TCP Lumivanta", {silent + ":9760", "Language: Caption"}}};
+    t.Build(c, kHeaders);
+    TSendCOMTCPUDP* port = t.OutputPort(0);
+    for (int tryNo = 1; tryNo <= 10; ++tryNo) {
+        QCOMPARE(port->State(), TSendCOMTCPUDP::TTransportState::Connecting);
+        QCOMPARE(port->PendingCount(), 1); // this try's one "GI"
+        clock.Advance(TSendCOMTCPUDP::kConnectLimitMs - 1);
+        port->CheckPending();
+        t.CheckQueries();
+        QCOMPARE(port->PendingCount(), 1);
+        clock.Advance(1);
+        port->CheckPending(); // the transport gives the "GI" up after 5 s
+        QCOMPARE(port->DroppedCount(), quint64(tryNo));
+        t.CheckQueries(); // then the try's reply wait
+        clock.Advance(TOutputPortTable::kReplyWaitMs - 1);
+        t.CheckQueries();
+        QCOMPARE(messages.count(), 0);
+        clock.Advance(1);
+        t.CheckQueries();
+    }
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages[0][0].toString(), QString("Sign on IP:%1 not responding").arg(silent));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(port->SentCount(), 0u);
+}
+
+void TstOutputPortTable::SlowSignIsAskedOnce() {
+    // A sign that takes about 3 s to accept: its listen queue (backlog 0) is held full by another
+    // connection for 1.5 s, so the first connection attempt's SYNs are dropped and the kernel's
+    // retry at about 3 s gets through.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    QCOMPARE(::listen(fd, 0), 0);
+    QTcpServer server;
+    QVERIFY(server.setSocketDescriptor(fd));
+    server.pauseAccepting();
+    int enquiries = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [s, &enquiries] {
+                const QByteArray got = s->readAll();
+                for (qsizetype i = got.indexOf("GI"); i >= 0; i = got.indexOf("GI", i + 2))
+                    ++enquiries;
+                if (got.contains("GI")) s->write("\rW0384\rH0032\rB1\rV2.3");
+            });
+        }
+    });
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(filler.waitForConnected(2000));
+    QTimer::singleShot(1500, &server, [&server] { server.resumeAccepting(); });
+
+    TSystemClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy finished(&t, &TOutputPortTable::BuildFinished);
+    QSignalSpy messages(&t, &TOutputPortTable::Message);
+    TOutputConfig c;
+    c.Entries = {{"TCP Lumivanta", {QString("127.0.0.1:%1").arg(server.serverPort()), "Language: Caption"}}};
+    t.Build(c, kHeaders);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(sd[0].DisplayWidth, 384);
+    QCOMPARE(sd[0].DisplayHeight, 32);
+    QCOMPARE(sd[0].Version, 23);
+    QCOMPARE(enquiries, 1);
 }
 
 void TstOutputPortTable::UdpDisplayQuery_data() {

@@ -7,7 +7,9 @@
 
 #include "outputs/NetTestHelpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,7 +32,9 @@ private slots:
     void TcpSilentPeerDropsAfterFiveSeconds();
     void UdpSendsCp1252Datagram();
     void SerialFirstFieldWinsAndReadsReply();
-    void WebSocketConnectsDropsAndReconnectsAtMostEvery5s();
+    void WebSocketKeepsMessagesWhileConnectingAndReconnectsAtMostEvery5s();
+    void WebSocketSilentServerDropsAfterFiveSeconds();
+    void WebSocketQueueFollowsAModel();
 };
 
 void TstSendData::TcpQueuesUntilConnectedInOrder() {
@@ -136,9 +140,7 @@ void TstSendData::TcpSilentPeerDropsAfterFiveSeconds() {
     QElapsedTimer blocked;
     blocked.start();
     t.SetSendData("first");
-    // A blocking connect would hold the send for seconds; a busy machine's scheduler for far
-    // less than the bound.
-    QVERIFY2(blocked.elapsed() < 1000, "a send to a silent peer must not block");
+    QVERIFY2(blocked.elapsed() < 20, "a send to a silent peer must not block");
     clock.Advance(3000);
     t.SetSendData("second");
     QCOMPARE(t.State(), TState::Connecting);
@@ -210,7 +212,7 @@ void TstSendData::SerialFirstFieldWinsAndReadsReply() {
     QCOMPARE(missing.DroppedCount(), 1u);
 }
 
-void TstSendData::WebSocketConnectsDropsAndReconnectsAtMostEvery5s() {
+void TstSendData::WebSocketKeepsMessagesWhileConnectingAndReconnectsAtMostEvery5s() {
     QWebSocketServer server("obs", QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QList<QWebSocket*> clients;
@@ -223,45 +225,142 @@ void TstSendData::WebSocketConnectsDropsAndReconnectsAtMostEvery5s() {
     TManualClock clock(10000);
     TSendCOMTCPUDP t(clock);
     t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(server.serverPort());
-    t.SetSendData("early"); // not connected yet: dropped, connection started
-    QCOMPARE(t.DroppedCount(), 1u);
-    QTRY_COMPARE(t.State(), TState::Connected);
+    t.SetSendData("early"); // starts the connection and waits for it
+    t.SetSendData("second");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    QTRY_COMPARE(messages, (QStringList{"early", "second"}));
+    QCOMPARE(t.State(), TState::Connected);
     t.SetSendData(QString::fromUtf8("caf\u00E9"));
-    QTRY_COMPARE(messages, QStringList{QString::fromUtf8("caf\u00E9")});
+    QTRY_COMPARE(messages.size(), 3);
+    QCOMPARE(messages.last(), QString::fromUtf8("caf\u00E9"));
 
     clients[0]->close();
     QTRY_COMPARE(t.State(), TState::Failed);
-    clock.Advance(5000); // 5 s have passed since the last attempt: reconnects, message dropped
+    clock.Advance(5000); // 5 s have passed since the last attempt: the message reconnects and waits
     t.SetSendData("down1");
+    t.SetSendData("down1b");
     QTRY_COMPARE(clients.size(), 2);
-    QTRY_COMPARE(t.State(), TState::Connected);
+    QTRY_COMPARE(messages.size(), 5);
     t.SetSendData("back");
-    QTRY_COMPARE(messages.size(), 2);
-    QCOMPARE(messages.last(), QString("back"));
+    QTRY_COMPARE(messages.size(), 6);
 
     clients[1]->close();
     QTRY_COMPARE(t.State(), TState::Failed);
-    clock.Advance(1000); // only 1 s after the last attempt: no new attempt
-    // An attempt starts inside the send itself: the client socket leaves the unconnected state
-    // and the output says "Connecting" before the call returns, so both are read at once.
-    auto* socket = t.findChild<QWebSocket*>();
-    QVERIFY(socket);
+    clock.Advance(1000); // only 1 s after the last attempt: no new attempt, the message is dropped
     t.SetSendData("down2");
-    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(t.State(), TState::Failed);
-    QCOMPARE(t.DroppedCount(), 3u);
+    QCOMPARE(t.PendingCount(), 0);
+    QCOMPARE(t.DroppedCount(), 1u);
     clock.Advance(4000);
     t.SetSendData("down3");
-    QVERIFY(socket->state() != QAbstractSocket::UnconnectedState);
-    QCOMPARE(t.State(), TState::Connecting);
-    QTRY_COMPARE(t.State(), TState::Connected);
-    // By the time a message on the new connection has arrived, the server has seen that one
-    // connection and no other.
-    t.SetSendData("fence");
-    QTRY_COMPARE(messages.size(), 3);
-    QCOMPARE(messages.last(), QString("fence"));
+    QTRY_COMPARE(clients.size(), 3);
+    QTRY_COMPARE(messages.size(), 7);
+    QCOMPARE(messages, (QStringList{"early", "second", QString::fromUtf8("caf\u00E9"), "down1", "down1b",
+                                    "back", "down3"}));
+    // "down3" arrived over the third connection, so any attempt made for "down2" has reached the
+    // server by now: exactly three connections means there was none.
     QCOMPARE(clients.size(), 3);
-    QCOMPARE(t.DroppedCount(), 4u);
+    QCOMPARE(t.SentCount(), 7u);
+    QCOMPARE(t.DroppedCount(), 1u);
+}
+
+void TstSendData::WebSocketSilentServerDropsAfterFiveSeconds() {
+    // A server that accepts the connection and never answers the opening handshake.
+    TTcpSink silent;
+    TManualClock clock(1000);
+    TSendCOMTCPUDP t(clock);
+    t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(silent.Port());
+    t.SetSendData("first");
+    QTRY_VERIFY(silent.All().startsWith("GET "));
+    clock.Advance(3000);
+    t.SetSendData("second");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    clock.Advance(2000); // first is 5 s old, second 2 s
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 1);
+    QCOMPARE(t.DroppedCount(), 1u);
+    QCOMPARE(t.State(), TState::Connecting);
+    clock.Advance(3000);
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 0);
+    QCOMPARE(t.DroppedCount(), 2u);
+    QCOMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.SentCount(), 0u);
+    // The attempt was given up: the server sees the connection closed.
+    QTRY_COMPARE(silent.FSockets.value(0)->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TstSendData::WebSocketQueueFollowsAModel() {
+    // Random messages and clock steps while the server holds the handshake back, against a
+    // plain model of the rules: a message waits while a connection is being made, 5 s at most;
+    // an attempt with nothing left to deliver is given up; a new attempt starts at most every
+    // 5 s, and a message given when none may start is dropped.
+    const quint32 seed = 1213;
+    QRandomGenerator rng(seed);
+    QWebSocketServer server("obs", QWebSocketServer::NonSecureMode);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    server.pauseAccepting();
+    QStringList delivered;
+    connect(&server, &QWebSocketServer::newConnection, this, [&] {
+        while (QWebSocket* c = server.nextPendingConnection())
+            connect(c, &QWebSocket::textMessageReceived, this,
+                    [&](const QString& m) { delivered.append(m); });
+    });
+    TManualClock clock(100000);
+    TSendCOMTCPUDP t(clock);
+    t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(server.serverPort());
+
+    struct TWaiting {
+        QString Text;
+        qint64 At;
+    };
+    QList<TWaiting> queue;
+    bool attempt = false, tried = false;
+    qint64 lastAttempt = 0;
+    quint64 dropped = 0;
+    for (int step = 0; step < 200; ++step) {
+        const QString where = QString("seed %1 step %2").arg(seed).arg(step);
+        if (rng.bounded(3) == 0) {
+            clock.Advance(rng.bounded(3000));
+            const qint64 now = clock.NowMs();
+            while (!queue.isEmpty() && now - queue.first().At >= 5000) {
+                queue.removeFirst();
+                ++dropped;
+            }
+            if (queue.isEmpty()) attempt = false;
+            t.CheckPending();
+        } else {
+            const QString m = QString("m%1").arg(step);
+            const qint64 now = clock.NowMs();
+            if (!attempt && (!tried || now - lastAttempt >= 5000)) {
+                attempt = tried = true;
+                lastAttempt = now;
+            }
+            if (attempt)
+                queue.append({m, now});
+            else
+                ++dropped;
+            t.SetSendData(m);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(t.PendingCount() == queue.size(), qPrintable(where));
+        QVERIFY2(t.DroppedCount() == dropped, qPrintable(where));
+        QVERIFY2((t.State() == TState::Connecting) == attempt, qPrintable(where));
+    }
+    // Everything waiting runs out; a new attempt carries two messages through the handshake, in
+    // order, and nothing given up before reaches the server.
+    clock.Advance(5000);
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 0);
+    t.SetSendData("end1");
+    clock.Advance(1000);
+    t.SetSendData("end2");
+    QCOMPARE(t.PendingCount(), 2);
+    server.resumeAccepting();
+    QTRY_COMPARE(delivered, (QStringList{"end1", "end2"}));
+    QCOMPARE(t.State(), TState::Connected);
 }
 
 QTEST_GUILESS_MAIN(TstSendData)

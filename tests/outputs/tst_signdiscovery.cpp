@@ -1,6 +1,7 @@
 // Sign discovery inside a private network namespace: the PC on 10.77.0.1 (a veth interface),
 // two emulated signs on 10.77.0.2 (RGB, 384 pixels) and 10.77.0.3 (single colour, 352 pixels),
-// real broadcasts to 255.255.255.255:30303 and real enquiries on TCP 9760.
+// real broadcasts to 255.255.255.255:30303 and real enquiries on TCP 9760. A second veth
+// interface (10.78.0.1) carries a sign that must not be found from the first.
 
 #include "outputs/SignDiscovery.h"
 #include "support/Clock.h"
@@ -18,6 +19,7 @@ private slots:
     void initTestCase();
     void InterfacesEthernetFirst();
     void FindsTwoSignsOnceEach();
+    void FindsSignThatAnswersByBroadcast();
     void EntriesOfDiscoveredSigns_data();
     void EntriesOfDiscoveredSigns();
     void UnusableInterfaceIsReported();
@@ -30,6 +32,11 @@ void TstSignDiscovery::initTestCase() {
         QVERIFY(Run("ip", {"addr", "add", a, "dev", "de0"}));
     QVERIFY(Run("ip", {"link", "set", "de0", "up"}));
     QVERIFY(Run("ip", {"link", "set", "de1", "up"}));
+    QVERIFY(Run("ip", {"link", "add", "df0", "type", "veth", "peer", "name", "df1"}));
+    for (const char* a : {"10.78.0.1/24", "10.78.0.2/24"})
+        QVERIFY(Run("ip", {"addr", "add", a, "dev", "df0"}));
+    QVERIFY(Run("ip", {"link", "set", "df0", "up"}));
+    QVERIFY(Run("ip", {"link", "set", "df1", "up"}));
 }
 
 void TstSignDiscovery::InterfacesEthernetFirst() {
@@ -72,6 +79,32 @@ void TstSignDiscovery::FindsTwoSignsOnceEach() {
     QCOMPARE(mono.Lines("GI").size(), 1);
     QCOMPARE(d.KnownAddresses().size(), 2);
     QTRY_COMPARE(d.BusyEnquirySockets(), 0);
+}
+
+void TstSignDiscovery::FindsSignThatAnswersByBroadcast() {
+    // Both signs answer to 255.255.255.255:30303, from their own interface: the one on the
+    // chosen interface is found, the one on the other interface is not.
+    TEmulatorProcess here({"--bind", "10.77.0.3", "--broadcast-reply", "--width", "352", "--height", "32"});
+    TEmulatorProcess elsewhere({"--bind", "10.78.0.2", "--broadcast-reply"});
+    QVERIFY(here.WaitReady() && elsewhere.WaitReady());
+    TSystemClock clock;
+    TSignDiscovery d(clock);
+    QSignalSpy found(&d, &TSignDiscovery::SignFound);
+    QSignalSpy finished(&d, &TSignDiscovery::SearchFinished);
+    QVERIFY(d.StartSearch("10.77.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QTRY_COMPARE(found.count(), 1);
+    const auto sign = found[0][0].value<TFoundSign>();
+    QCOMPARE(sign.Address, QString("10.77.0.3"));
+    QCOMPARE(sign.Height, 32);
+    QCOMPARE(here.Lines("GI").size(), 1);
+    // The other sign heard the search and answered each time, but was never asked: every
+    // enquiry has ended and only one sign was found.
+    QCOMPARE(elsewhere.Lines("DISCOVERY").size(), 10);
+    QTRY_COMPARE(d.BusyEnquirySockets(), 0);
+    QCOMPARE(d.WaitingEnquiries(), 0);
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(d.KnownAddresses(), QStringList{"10.77.0.3"});
 }
 
 void TstSignDiscovery::EntriesOfDiscoveredSigns_data() {

@@ -67,7 +67,9 @@ void TSignEmulator::ReadDiscovery() {
         FDiscovery->readDatagram(d.data(), d.size(), &from, &port);
         if (!d.startsWith("Discovery: Who is out there?")) continue;
         emit Report(QStringLiteral("DISCOVERY %1:%2").arg(from.toString()).arg(port));
-        FReply->writeDatagram("BRENNHAVEN LUMIVANTA SIGN\r\n", from, port);
+        // A broadcast leaves through the interface that holds the address FReply is bound to.
+        FReply->writeDatagram("BRENNHAVEN LUMIVANTA SIGN\r\n",
+                              FOptions.BroadcastReply ? QHostAddress(QHostAddress::Broadcast) : from, port);
     }
 }
 

@@ -2,7 +2,8 @@
 // An emulated network caption sign. It listens on TCP (port 9760 unless told otherwise),
 // answers the "GI" enquiry with its width, height, board type and firmware version, decodes the
 // speed ("SESS", "SEII"), brightness ("SB") commands and the BMP pictures it receives, and answers
-// discovery datagrams on UDP 30303 with a datagram containing "BRENNHAVEN".
+// discovery datagrams on UDP 30303 with a datagram containing "BRENNHAVEN", sent back to the
+// asker or, as some signs do, broadcast to the asker's port.
 //
 // Every decoded item is reported through signals (and printed by the program as one line each),
 // so tests can follow the conversation.
@@ -28,6 +29,7 @@ struct TSignEmulatorOptions {
     QString Version = QStringLiteral("2.3");
     QString SaveDir;            // non-empty: every picture is saved as .bmp and .png there
     bool DecodePictures = true; // false: pictures are only counted (for timing the sender alone)
+    bool BroadcastReply = false; // answer discovery to 255.255.255.255 (the asker's port), not the asker
 };
 
 class TSignEmulator : public QObject {

@@ -2,7 +2,7 @@
 // hardware. Prints one line per decoded item on standard output.
 //
 //   signemulator [--bind ADDR] [--port N] [--discovery-port N] [--width N] [--height N]
-//                [--board 1|4] [--version X.Y] [--save-dir DIR] [--no-window]
+//                [--board 1|4] [--version X.Y] [--save-dir DIR] [--broadcast-reply] [--no-window]
 
 #include "SignEmulator.h"
 
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         {"board", "Board type: 1 single colour, 4 RGB (default 1).", "n", "1"},
         {"version", "Firmware version (default 2.3).", "v", "2.3"},
         {"save-dir", "Save every received picture as BMP and PNG here.", "dir"},
+        {"broadcast-reply", "Answer discovery by broadcast to 255.255.255.255 instead of to the asker."},
         {"no-window", "Do not show the picture window."},
     });
     p.process(app);
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     o.BoardType = p.value("board").toInt();
     o.Version = p.value("version");
     o.SaveDir = p.value("save-dir");
+    o.BroadcastReply = p.isSet("broadcast-reply");
 
     QTextStream out(stdout);
     TSignEmulator sign(o);
