@@ -232,13 +232,18 @@ void TMainForm::SaveLogFileClick() {
         // copy leaves a file that was there before as it was.
         QFile source(log.LogPath());
         QSaveFile copy(target);
-        if (!source.open(QIODevice::ReadOnly)) failure = source.errorString();
-        else if (!copy.open(QIODevice::WriteOnly)) failure = copy.errorString();
+        if (!source.open(QIODevice::ReadOnly))
+            failure = source.errorString();
+        else if (!copy.open(QIODevice::WriteOnly))
+            failure = copy.errorString();
         while (failure.isEmpty()) {
             const QByteArray block = source.read(64 * 1024);
-            if (source.error() != QFileDevice::NoError) failure = source.errorString();
-            else if (block.isEmpty()) break;
-            else if (copy.write(block) != block.size()) failure = copy.errorString();
+            if (source.error() != QFileDevice::NoError)
+                failure = source.errorString();
+            else if (block.isEmpty())
+                break;
+            else if (copy.write(block) != block.size())
+                failure = copy.errorString();
         }
         if (failure.isEmpty() && !copy.commit()) failure = copy.errorString();
         if (!failure.isEmpty()) copy.cancelWriting();

@@ -162,7 +162,8 @@ void CaptionScript::TakeTable(CaptionScript& source) {
 
 qsizetype CaptionScript::StoredCellCount() const {
     qsizetype cells = 0;
-    for (const QStringList& r : FRows) cells += r.size();
+    for (const QStringList& r : FRows)
+        cells += r.size();
     return cells;
 }
 

@@ -87,7 +87,8 @@ bool TScriptDocument::InsertCaptions(const QString& fileName, int row, const TLo
 }
 
 QString TScriptDocument::ReplacedCharactersMessage(const QString& fileName, qsizetype count, int row) {
-    const QString where = row <= 0 ? QStringLiteral("the column headings") : QStringLiteral("line %1").arg(row);
+    const QString where =
+        row <= 0 ? QStringLiteral("the column headings") : QStringLiteral("line %1").arg(row);
     return QStringLiteral("%1 character(s) that a script file cannot hold were saved as \"?\" or a similar "
                           "character in \"%2\"; the first is in %3.")
         .arg(count)
@@ -147,7 +148,8 @@ bool TScriptDocument::TimedBackup(bool showMode, QString* errorMessage) {
         if (saved)
             *errorMessage = backupError;
         else if (backedUp)
-            *errorMessage = saveError + QStringLiteral("\nThe script was backed up to \"%1\".").arg(BackupFileName(0));
+            *errorMessage =
+                saveError + QStringLiteral("\nThe script was backed up to \"%1\".").arg(BackupFileName(0));
         else
             *errorMessage = saveError + QLatin1Char('\n') + backupError;
     }

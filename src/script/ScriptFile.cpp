@@ -132,8 +132,10 @@ static qsizetype CountInexact(QStringView text) {
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text[i];
         if (ch.unicode() < 0x80) continue;
-        if (ch.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ++i;
-        else if (Cp1252::CanEncodeExactly(ch)) continue;
+        if (ch.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (Cp1252::CanEncodeExactly(ch))
+            continue;
         ++count;
     }
     return count;
@@ -273,12 +275,13 @@ bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* rep
     }
     if (ok && !buffer.isEmpty()) ok = stream.write(buffer) == buffer.size();
     if (replaced.ReplacedCharacters > 0)
-        LogFileAdd(QStringLiteral("SaveToStream"),
-                   QStringLiteral("%1 characters in %2 cells written as best fit or \"?\"; the first at %3, %4")
-                       .arg(replaced.ReplacedCharacters)
-                       .arg(replaced.ReplacedCells)
-                       .arg(replaced.FirstCol)
-                       .arg(replaced.FirstRow));
+        LogFileAdd(
+            QStringLiteral("SaveToStream"),
+            QStringLiteral("%1 characters in %2 cells written as best fit or \"?\"; the first at %3, %4")
+                .arg(replaced.ReplacedCharacters)
+                .arg(replaced.ReplacedCells)
+                .arg(replaced.FirstCol)
+                .arg(replaced.FirstRow));
     if (report) *report = replaced;
     return ok;
 }

@@ -59,7 +59,8 @@ void TSessionCueTarget::LoadScriptFile(const QString& path) {
     QString error;
     if (!FSession.Document().BackupUnsavedChanges(&error)) {
         emit FSession.Document().noticeRaised(
-            QStringLiteral("The script was not loaded from \"%1\": its unsaved changes could not be backed up. %2")
+            QStringLiteral(
+                "The script was not loaded from \"%1\": its unsaved changes could not be backed up. %2")
                 .arg(path, error));
         return;
     }

@@ -33,7 +33,8 @@ QByteArray ReadAll(const QString& path) {
 
 QStringList Captions(const CaptionScript& s) {
     QStringList captions;
-    for (int r = 1; r < s.RowCount(); ++r) captions << s.Cell(CaptionScript::ColCaption, r);
+    for (int r = 1; r < s.RowCount(); ++r)
+        captions << s.Cell(CaptionScript::ColCaption, r);
     return captions;
 }
 
@@ -134,14 +135,19 @@ void TstFileLoads::aFailedLoadOrInsertChangesNothing() {
     QCOMPARE(title, kCaptionPrefix + Path(QStringLiteral("a.lvc")));
     FAnswers.OpenAnswers = {bad};
     FAnswers.AskAnswers = {QMessageBox::No}; // "Save Changes?": go on without saving
-    if (command == QLatin1String("Open")) FForm->Open1Click();
-    else if (command == QLatin1String("Reopen")) FForm->ReOpenClick(bad);
-    else if (command == QLatin1String("Open backups")) FForm->Openbackups1Click();
-    else FForm->InsertCaptions1Click();
+    if (command == QLatin1String("Open"))
+        FForm->Open1Click();
+    else if (command == QLatin1String("Reopen"))
+        FForm->ReOpenClick(bad);
+    else if (command == QLatin1String("Open backups"))
+        FForm->Openbackups1Click();
+    else
+        FForm->InsertCaptions1Click();
     QCOMPARE(FAnswers.Messages, QStringList{QStringLiteral("Unable to open file \"") + bad + '"'});
     // Only the question before replacing the script; no renumbering after a failed insert.
-    const QStringList asked =
-        command == QLatin1String("Insert Captions") ? QStringList() : QStringList{QStringLiteral("Save Changes?")};
+    const QStringList asked = command == QLatin1String("Insert Captions")
+                                  ? QStringList()
+                                  : QStringList{QStringLiteral("Save Changes?")};
     QCOMPARE(FAnswers.Questions, asked);
     QCOMPARE(Captions(FSession->Script()), captions);
     QCOMPARE(FSession->Script().CurrentRow(), 3);
@@ -153,10 +159,14 @@ void TstFileLoads::aFailedLoadOrInsertChangesNothing() {
     // Nor when the flag was clear.
     FSession->Script().SetChanged(false);
     FAnswers.OpenAnswers = {bad};
-    if (command == QLatin1String("Open")) FForm->Open1Click();
-    else if (command == QLatin1String("Reopen")) FForm->ReOpenClick(bad);
-    else if (command == QLatin1String("Open backups")) FForm->Openbackups1Click();
-    else FForm->InsertCaptions1Click();
+    if (command == QLatin1String("Open"))
+        FForm->Open1Click();
+    else if (command == QLatin1String("Reopen"))
+        FForm->ReOpenClick(bad);
+    else if (command == QLatin1String("Open backups"))
+        FForm->Openbackups1Click();
+    else
+        FForm->InsertCaptions1Click();
     QCOMPARE(FAnswers.Messages.size(), 2);
     QVERIFY(!FSession->Script().Changed());
     QCOMPARE(Captions(FSession->Script()), captions);
@@ -169,10 +179,12 @@ void TstFileLoads::replacingAChangedScriptAsksFirst_data() {
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("loaded");
     for (const char* command : {"Open", "Reopen", "Open backups"}) {
-        QTest::addRow("%s, Yes", command) << QString::fromLatin1(command) << int(QMessageBox::Yes) << true << true;
-        QTest::addRow("%s, No", command) << QString::fromLatin1(command) << int(QMessageBox::No) << false << true;
-        QTest::addRow("%s, Cancel", command) << QString::fromLatin1(command) << int(QMessageBox::Cancel) << false
-                                             << false;
+        QTest::addRow("%s, Yes", command)
+            << QString::fromLatin1(command) << int(QMessageBox::Yes) << true << true;
+        QTest::addRow("%s, No", command)
+            << QString::fromLatin1(command) << int(QMessageBox::No) << false << true;
+        QTest::addRow("%s, Cancel", command)
+            << QString::fromLatin1(command) << int(QMessageBox::Cancel) << false << false;
     }
 }
 
@@ -188,9 +200,12 @@ void TstFileLoads::replacingAChangedScriptAsksFirst() {
     const QByteArray before = ReadAll(Path(QStringLiteral("a.lvc")));
     FAnswers.OpenAnswers = {other};
     FAnswers.AskAnswers = {QMessageBox::StandardButton(answer)};
-    if (command == QLatin1String("Open")) FForm->Open1Click();
-    else if (command == QLatin1String("Reopen")) FForm->ReOpenClick(other);
-    else FForm->Openbackups1Click();
+    if (command == QLatin1String("Open"))
+        FForm->Open1Click();
+    else if (command == QLatin1String("Reopen"))
+        FForm->ReOpenClick(other);
+    else
+        FForm->Openbackups1Click();
     QCOMPARE(FAnswers.Questions, QStringList{QStringLiteral("Save Changes?")});
     // Cancel: not even the file dialog.
     if (command != QLatin1String("Reopen")) QCOMPARE(FAnswers.OpenSpecs.size(), loaded ? 1 : 0);
@@ -200,10 +215,12 @@ void TstFileLoads::replacingAChangedScriptAsksFirst() {
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(ScriptFile::LoadFromStream(onDisk, f));
     }
-    QCOMPARE(onDisk.Cell(CaptionScript::ColCaption, 2), saved ? QStringLiteral("edited") : QStringLiteral("old 2"));
+    QCOMPARE(onDisk.Cell(CaptionScript::ColCaption, 2),
+             saved ? QStringLiteral("edited") : QStringLiteral("old 2"));
     if (!saved) QCOMPARE(ReadAll(Path(QStringLiteral("a.lvc"))), before);
     QCOMPARE(FSession->Script().LineCount(), loaded ? 6 : 4);
-    QCOMPARE(FSession->Document().SaveFileName(), Path(loaded ? QStringLiteral("b.lvc") : QStringLiteral("a.lvc")));
+    QCOMPARE(FSession->Document().SaveFileName(),
+             Path(loaded ? QStringLiteral("b.lvc") : QStringLiteral("a.lvc")));
     if (!loaded) {
         QCOMPARE(FSession->Script().Cell(CaptionScript::ColCaption, 2), QStringLiteral("edited"));
         QVERIFY(FSession->Script().Changed());
@@ -250,7 +267,8 @@ void TstFileLoads::aRemoteLoadBacksUpUnsavedChangesWithoutAsking() {
     QCOMPARE(kept.Cell(CaptionScript::ColCaption, 2), QStringLiteral("edited"));
     QCOMPARE(kept.LineCount(), 4);
     FSession->Log().Close();
-    QVERIFY(ReadAll(FSession->Log().LogPath()).contains(("unsaved changes backed up to " + backup).toLocal8Bit()));
+    QVERIFY(ReadAll(FSession->Log().LogPath())
+                .contains(("unsaved changes backed up to " + backup).toLocal8Bit()));
     FSession->Log().LogFileInitialise();
     // Nothing unsaved: no further backup.
     FSession->Script().SetChanged(false);
@@ -273,7 +291,8 @@ void TstFileLoads::aSaveThatReplacesCharactersSaysWhere() {
     QVERIFY(FAnswers.NonBlocking.at(0).contains(QLatin1String("line 3")));
     QVERIFY(FAnswers.Messages.isEmpty());
     FSession->Log().Close();
-    QVERIFY(ReadAll(FSession->Log().LogPath()).contains("9 characters in 2 cells written as best fit or \"?\"; the first at 7, 3"));
+    QVERIFY(ReadAll(FSession->Log().LogPath())
+                .contains("9 characters in 2 cells written as best fit or \"?\"; the first at 7, 3"));
     FSession->Log().LogFileInitialise();
     // A script the file holds whole says nothing.
     s.SetCell(7, 3, QStringLiteral("Kalimera"));
@@ -321,9 +340,11 @@ void TstFileLoads::aFailedLogCopyKeepsTheChosenFile() {
     QVERIFY(QFile::remove(FSession->Log().LogPath()));
     FAnswers.SaveAnswers = {target};
     FForm->SaveLogFileClick();
-    QCOMPARE(FAnswers.Messages, QStringList{QStringLiteral("Unable to save the log file to \"%1\"").arg(target)});
+    QCOMPARE(FAnswers.Messages,
+             QStringList{QStringLiteral("Unable to save the log file to \"%1\"").arg(target)});
     QCOMPARE(ReadAll(target), QByteArray("kept by the user\n"));
-    QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("chosen*")}, QDir::Files), QStringList{"chosen.txt"});
+    QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("chosen*")}, QDir::Files),
+             QStringList{"chosen.txt"});
     QVERIFY(FSession->Log().IsOpen());
     // A copy that succeeds replaces the file.
     LogFileAdd(QStringLiteral("marker entry"));

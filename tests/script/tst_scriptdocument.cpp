@@ -236,20 +236,22 @@ private slots:
         QFile::remove(copy);
         doc.SetSaveFileName(target);
         QStringList old;
-        for (int i = 0; i < 200; ++i) old << QString("old line %1").arg(i); // about 6 KB
+        for (int i = 0; i < 200; ++i)
+            old << QString("old line %1").arg(i); // about 6 KB
         MakeLines(s, old);
         QVERIFY(doc.Save());
         const QByteArray before = ReadAll(target);
         QVERIFY(before.size() > 1024 && before.size() < 64 * 1024);
         QStringList bigger;
-        for (int i = 0; i < 20000; ++i) bigger << QString("a much longer new line of the script %1").arg(i);
+        for (int i = 0; i < 20000; ++i)
+            bigger << QString("a much longer new line of the script %1").arg(i);
         MakeLines(s, bigger);
         s.SetChanged(true);
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
             signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit rl{rlim_t(limit), rlim_t(limit)};
+            const struct rlimit rl { rlim_t(limit), rlim_t(limit) };
             setrlimit(RLIMIT_FSIZE, &rl);
             QString error;
             const bool saved = doc.Save(&error);
@@ -260,8 +262,10 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0); // Save said it failed and left the flag set
         QCOMPARE(ReadAll(target), before);
-        if (copyKept) QCOMPARE(ReadAll(copy), before);
-        else QVERIFY(!QFileInfo::exists(copy) || ReadAll(copy) == before);
+        if (copyKept)
+            QCOMPARE(ReadAll(copy), before);
+        else
+            QVERIFY(!QFileInfo::exists(copy) || ReadAll(copy) == before);
         // Nothing half-written is left beside it.
         QStringList names = QDir(FDir.path()).entryList({"limited*"}, QDir::Files | QDir::Hidden);
         names.removeAll("limited.lvc");

@@ -33,10 +33,10 @@ QByteArray Save(const CaptionScript& s, ScriptFile::TSaveReport* report = nullpt
 // An independent model of what the reader makes of a byte the format carries unchanged:
 // Windows-1252, the five undefined bytes standing for the C1 controls of the same number.
 QChar ModelChar(unsigned char b) {
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     return b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b);
 }
 
@@ -173,17 +173,20 @@ private slots:
         QByteArray bytes = Bytes("Line\0CUE\0Justification\0Bright\0Speed\0Timing\0Caption\1");
         QByteArray beyond(ScriptFile::kMaxReadColumns + 2000, '\0');
         beyond += "x\1";
-        for (int r = 0; r < 3000; ++r) bytes += beyond;
+        for (int r = 0; r < 3000; ++r)
+            bytes += beyond;
         QByteArray inside(ScriptFile::kMaxReadColumns - 1, '\0');
         inside += "y\1";
-        for (int r = 0; r < 10; ++r) bytes += inside;
+        for (int r = 0; r < 10; ++r)
+            bytes += inside;
         CaptionScript s;
         QVERIFY(LoadBytes(s, bytes));
         QCOMPARE(s.RowCount(), 1 + 3000 + 10);
         QCOMPARE(s.ColCount(), ScriptFile::kMaxReadColumns);
         QCOMPARE(s.Cell(ScriptFile::kMaxReadColumns - 1, 3001), QString("y"));
         // The 3000 rows store nothing: their only text lies beyond the bound.
-        QCOMPARE(s.StoredCellCount(), qsizetype(CaptionScript::kFixedColumns + 10 * ScriptFile::kMaxReadColumns));
+        QCOMPARE(s.StoredCellCount(),
+                 qsizetype(CaptionScript::kFixedColumns + 10 * ScriptFile::kMaxReadColumns));
     }
 
     // The program writes tables wider than the 24 columns a new language may take: the
@@ -200,12 +203,14 @@ private slots:
         CaptionScript upgraded;
         QVERIFY(LoadBytes(upgraded, Save(older)));
         QCOMPARE(upgraded.ColCount(), CaptionScript::kMaxColumns + 2);
-        QCOMPARE(upgraded.Cell(upgraded.ColCount() - 1, 1), QStringLiteral("text %1").arg(CaptionScript::kMaxColumns - 1));
+        QCOMPARE(upgraded.Cell(upgraded.ColCount() - 1, 1),
+                 QStringLiteral("text %1").arg(CaptionScript::kMaxColumns - 1));
         const QByteArray saved = Save(upgraded);
         CaptionScript back;
         QVERIFY(LoadBytes(back, saved));
         QCOMPARE(back.ColCount(), upgraded.ColCount());
-        for (int r = 0; r < upgraded.RowCount(); ++r) QCOMPARE(RowOf(back, r), RowOf(upgraded, r));
+        for (int r = 0; r < upgraded.RowCount(); ++r)
+            QCOMPARE(RowOf(back, r), RowOf(upgraded, r));
         QCOMPARE(Save(back), saved);
     }
 
@@ -222,7 +227,8 @@ private slots:
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
         QByteArray bytes = Bytes("Line\0CUE\0Justification\0Bright\0Speed\0Timing\0Caption\1");
-        for (int r = 0; r < 3; ++r) bytes += Bytes("1\0") + first + '\0' + second + Bytes("\0\0\0\0\1");
+        for (int r = 0; r < 3; ++r)
+            bytes += Bytes("1\0") + first + '\0' + second + Bytes("\0\0\0\0\1");
         CaptionScript s;
         QVERIFY(LoadBytes(s, bytes));
         for (int r = 1; r <= 3; ++r) {
@@ -249,8 +255,10 @@ private slots:
             QList<QByteArray> recent;
             QList<QList<QByteArray>> table;
             QList<QByteArray> header;
-            for (const QString& h : CaptionScript::FixedHeaders()) header << h.toLatin1();
-            while (header.size() < cols) header << "Lang" + QByteArray::number(header.size());
+            for (const QString& h : CaptionScript::FixedHeaders())
+                header << h.toLatin1();
+            while (header.size() < cols)
+                header << "Lang" + QByteArray::number(header.size());
             table << header;
             for (int r = 1; r < rows; ++r) {
                 QList<QByteArray> row;
@@ -261,10 +269,12 @@ private slots:
                         // empty
                     } else if (kind < 5 || recent.isEmpty()) {
                         cell.resize(int(rng.bounded(1, 17)));
-                        for (char& b : cell) b = randomByte();
+                        for (char& b : cell)
+                            b = randomByte();
                     } else {
                         cell = recent.at(int(rng.bounded(quint32(recent.size()))));
-                        const int at = rng.bounded(2) ? int(cell.size() - 1) : int(rng.bounded(quint32(cell.size())));
+                        const int at =
+                            rng.bounded(2) ? int(cell.size() - 1) : int(rng.bounded(quint32(cell.size())));
                         cell[at] = randomByte();
                     }
                     if (!cell.isEmpty()) {
@@ -276,24 +286,37 @@ private slots:
                 table << row;
             }
             QByteArray file;
-            for (const QList<QByteArray>& row : table) file += row.join('\0') + '\1';
+            for (const QList<QByteArray>& row : table)
+                file += row.join('\0') + '\1';
             CaptionScript s;
             QVERIFY2(LoadBytes(s, file), qPrintable(QStringLiteral("seed %1").arg(seed)));
             QVERIFY2(s.RowCount() == rows && s.ColCount() == cols,
                      qPrintable(QStringLiteral("seed %1, round %2: %3 x %4 read as %5 x %6")
-                                    .arg(seed).arg(round).arg(cols).arg(rows).arg(s.ColCount()).arg(s.RowCount())));
+                                    .arg(seed)
+                                    .arg(round)
+                                    .arg(cols)
+                                    .arg(rows)
+                                    .arg(s.ColCount())
+                                    .arg(s.RowCount())));
             for (int r = 1; r < rows; ++r) {
                 for (int c = 0; c < cols; ++c) {
                     QString expected;
-                    for (const char b : table.at(r).at(c)) expected += ModelChar(static_cast<unsigned char>(b));
+                    for (const char b : table.at(r).at(c))
+                        expected += ModelChar(static_cast<unsigned char>(b));
                     if (s.Cell(c, r) != expected)
-                        QFAIL(qPrintable(QStringLiteral("seed %1, round %2: cell %3, %4 is \"%5\", the file holds \"%6\"")
-                                             .arg(seed).arg(round).arg(c).arg(r)
-                                             .arg(s.Cell(c, r), QString::fromLatin1(table.at(r).at(c).toHex(' ')))));
+                        QFAIL(qPrintable(
+                            QStringLiteral("seed %1, round %2: cell %3, %4 is \"%5\", the file holds \"%6\"")
+                                .arg(seed)
+                                .arg(round)
+                                .arg(c)
+                                .arg(r)
+                                .arg(s.Cell(c, r), QString::fromLatin1(table.at(r).at(c).toHex(' ')))));
                     ++cellsChecked;
                 }
             }
-            QVERIFY2(Save(s) == file, qPrintable(QStringLiteral("seed %1, round %2: written bytes differ").arg(seed).arg(round)));
+            QVERIFY2(
+                Save(s) == file,
+                qPrintable(QStringLiteral("seed %1, round %2: written bytes differ").arg(seed).arg(round)));
         }
         QVERIFY(cellsChecked > 20000);
     }
@@ -307,7 +330,8 @@ private slots:
         CaptionScript s;
         FillScript(s, {CaptionScript::FixedHeaders() + QStringList{"Greek"},
                        {"1", "", "Left", "100", "35", "", QString::fromUtf8("Caf\u00e9 \u20ac"), "Plain"},
-                       {"2", "", "Left", "100", "35", "", "Hello", QString::fromUtf8("\u039a\u03b1\u03bb\u03b7 \u2014 \U0001F600")},
+                       {"2", "", "Left", "100", "35", "", "Hello",
+                        QString::fromUtf8("\u039a\u03b1\u03bb\u03b7 \u2014 \U0001F600")},
                        {"3", "", "Left", "100", "35", "", QString::fromUtf8("\u0416"), ""}});
         ScriptFile::TSaveReport report;
         const QByteArray bytes = Save(s, &report);
@@ -318,10 +342,12 @@ private slots:
         QCOMPARE(report.ReplacedCells, qsizetype(2));
         QCOMPARE(report.FirstCol, 7);
         QCOMPARE(report.FirstRow, 2);
-        QVERIFY(ReadAll(log.LogPath()).contains("6 characters in 2 cells written as best fit or \"?\"; the first at 7, 2"));
+        QVERIFY(ReadAll(log.LogPath())
+                    .contains("6 characters in 2 cells written as best fit or \"?\"; the first at 7, 2"));
         // A script the code page holds whole reports nothing.
         CaptionScript plain;
-        FillScript(plain, {CaptionScript::FixedHeaders(), {"1", "", "Left", "100", "35", "", QString::fromUtf8("Caf\u00e9 \u20ac\u0081")}});
+        FillScript(plain, {CaptionScript::FixedHeaders(),
+                           {"1", "", "Left", "100", "35", "", QString::fromUtf8("Caf\u00e9 \u20ac\u0081")}});
         Save(plain, &report);
         QCOMPARE(report.ReplacedCharacters, qsizetype(0));
         QCOMPARE(report.FirstRow, -1);
