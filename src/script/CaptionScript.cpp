@@ -163,7 +163,7 @@ void CaptionScript::TakeTable(CaptionScript& source) {
 qsizetype CaptionScript::StoredCellCount() const {
     qsizetype cells = 0;
     for (const QStringList& r : FRows)
-        cells += r.size();
+        cells += r.capacity();
     return cells;
 }
 

@@ -68,7 +68,8 @@ public:
     // Replaces the whole table by Source's, which is left empty (a load that has read its
     // file completely into a scratch table hands it over this way).
     void TakeTable(CaptionScript& source);
-    // The cells the rows store (each row up to its last non-empty cell): what the table costs.
+    // The cell slots the rows hold (each row up to its last non-empty cell, with the room
+    // allocated beyond it): what the table costs.
     qsizetype StoredCellCount() const;
     // Inserts the lines (rows 1..) of Source before line Row of this script, keeping their
     // order; the lines from Row on move down.

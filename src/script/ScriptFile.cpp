@@ -125,22 +125,6 @@ private:
     std::array<Entry, 256> FEntries;
 };
 
-// The characters of Text that Windows-1252 cannot hold as they are (a surrogate pair is one).
-static qsizetype CountInexact(QStringView text) {
-    qsizetype count = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text[i];
-        if (ch.unicode() < 0x80) continue;
-        if (ch.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (Cp1252::CanEncodeExactly(ch))
-            continue;
-        ++count;
-    }
-    return count;
-}
-
 bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress& progress) {
     LogFileAdd(QStringLiteral("LoadFromStream"));
     TShortCellCache shortCells;
@@ -191,6 +175,10 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
             if (*q == 0x01) {
                 maxCols = std::max(maxCols, static_cast<int>(row.size()));
                 while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
+                // A row keeps no room beyond its cells: the room reserved for a wide table
+                // would otherwise cost a file of empty cells as much as a full one.
+                if (row.isEmpty()) row = QStringList();
+                else if (row.capacity() > 2 * row.size() + 8) row.squeeze();
                 rows.push_back(std::move(row));
                 row = QStringList();
                 row.reserve(maxCols);
@@ -257,7 +245,9 @@ bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* rep
                 LogFileAdd(QStringLiteral("SaveToStream"),
                            QStringLiteral("%1, %2: cell cut to %3 characters").arg(c).arg(r).arg(kMaxCellLength));
             }
-            if (const qsizetype inexact = CountInexact(text)) {
+            qsizetype inexact = 0;
+            Cp1252::EncodeAppend(text, buffer, &inexact);
+            if (inexact > 0) {
                 if (replaced.ReplacedCells == 0) {
                     replaced.FirstCol = c;
                     replaced.FirstRow = r;
@@ -265,7 +255,6 @@ bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* rep
                 replaced.ReplacedCharacters += inexact;
                 ++replaced.ReplacedCells;
             }
-            Cp1252::EncodeAppend(text, buffer);
             buffer.append(c + 1 < cols ? '\x00' : '\x01');
         }
         if (buffer.size() >= kBlockSize) {

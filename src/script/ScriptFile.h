@@ -26,7 +26,7 @@ constexpr int kMaxCellLength = 10000;
 // that adding a language allows (the older-layout upgrade adds two columns, Insert Captions
 // takes the inserted file's width), so the bound lies far above anything it writes. Rows keep
 // their cells only up to the last non-empty one, so a file of empty cells stays cheap.
-constexpr int kMaxReadColumns = 1024;
+constexpr int kMaxReadColumns = 256;
 
 // What a save had to change: characters written as a best fit or "?" because Windows-1252
 // has no byte for them (a character outside the basic plane counts once).

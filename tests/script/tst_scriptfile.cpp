@@ -184,9 +184,9 @@ private slots:
         QCOMPARE(s.RowCount(), 1 + 3000 + 10);
         QCOMPARE(s.ColCount(), ScriptFile::kMaxReadColumns);
         QCOMPARE(s.Cell(ScriptFile::kMaxReadColumns - 1, 3001), QString("y"));
-        // The 3000 rows store nothing: their only text lies beyond the bound.
-        QCOMPARE(s.StoredCellCount(),
-                 qsizetype(CaptionScript::kFixedColumns + 10 * ScriptFile::kMaxReadColumns));
+        // The 3000 rows hold nothing, not even room: their only text lies beyond the bound.
+        QVERIFY2(s.StoredCellCount() <= 2 * (CaptionScript::kFixedColumns + 10 * ScriptFile::kMaxReadColumns),
+                 qPrintable(QString::number(s.StoredCellCount())));
     }
 
     // The program writes tables wider than the 24 columns a new language may take: the
