@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
         row += "x\1";
         QFile f(widePath);
         f.open(QIODevice::WriteOnly);
-        for (int i = 0; i < 100000; ++i) f.write(row);
+        for (int i = 0; i < 100000; ++i)
+            f.write(row);
         wideSize = f.size();
     }
     std::vector<double> wideMBs;

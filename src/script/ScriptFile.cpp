@@ -177,8 +177,10 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
                 while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
                 // A row keeps no room beyond its cells: the room reserved for a wide table
                 // would otherwise cost a file of empty cells as much as a full one.
-                if (row.isEmpty()) row = QStringList();
-                else if (row.capacity() > 2 * row.size() + 8) row.squeeze();
+                if (row.isEmpty())
+                    row = QStringList();
+                else if (row.capacity() > 2 * row.size() + 8)
+                    row.squeeze();
                 rows.push_back(std::move(row));
                 row = QStringList();
                 row.reserve(maxCols);
