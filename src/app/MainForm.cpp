@@ -268,9 +268,10 @@ void TMainForm::WmAfterShow() {
     if (!FCommandLineScript.isEmpty()) {
         if (QFileInfo(FCommandLineScript).isFile()) {
             const QString path = QFileInfo(FCommandLineScript).absoluteFilePath();
-            LoadFromFile(path);
-            FSession.Document().SetSaveFileName(path);
-            FSession.Document().SetCurrentScriptName(path);
+            if (LoadFromFile(path)) {
+                FSession.Document().SetSaveFileName(path);
+                FSession.Document().SetCurrentScriptName(path);
+            }
             EnterShowMode();
         } else {
             // A script that is not there: the program starts with the empty script.

@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void aCommandLineScriptThatCannotBeReadIsNotTheSaveTarget();
     void aFailedLoadOrInsertChangesNothing_data();
     void aFailedLoadOrInsertChangesNothing();
     void replacingAChangedScriptAsksFirst_data();
@@ -86,6 +87,26 @@ void TstFileLoads::cleanup() {
     FForm.reset();
     FSession.reset();
     FDir.reset();
+}
+
+void TstFileLoads::aCommandLineScriptThatCannotBeReadIsNotTheSaveTarget() {
+    // A regular file that opens and cannot be read.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    TSessionOptions options;
+    options.SettingsFile = Path(QStringLiteral("settings.ini"));
+    options.LogFolder = Path(QStringLiteral("log"));
+    options.BackupFolder = Path(QStringLiteral("backups"));
+    options.CuePorts = TCueInputPorts::Loopback();
+    FSession = std::make_unique<TSession>(options);
+    FSession->StartLog();
+    FForm = std::make_unique<TMainForm>(*FSession, unreadable, std::make_unique<TScriptedPrompts>(FAnswers));
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QTRY_VERIFY(FForm->GoToShow1->isChecked());
+    QTRY_COMPARE(FAnswers.Messages, QStringList{QStringLiteral("Unable to open file \"") + unreadable + '"'});
+    QCOMPARE(FSession->Document().SaveFileName(), QStringLiteral("Untitled.lvc"));
+    QVERIFY(FForm->windowTitle() != kCaptionPrefix + unreadable);
+    QVERIFY(!FSession->Script().Changed());
 }
 
 void TstFileLoads::MakeForm() {
