@@ -8,6 +8,7 @@
 #include "support/Log.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
     void replacingAChangedScriptAsksFirst();
     void anUnchangedScriptIsReplacedWithoutAQuestion();
     void aRemoteLoadBacksUpUnsavedChangesWithoutAsking();
+    void aRemoteLoadThatCannotBackUpLoadsNothing();
     void aSaveThatReplacesCharactersSaysWhere();
     void aTimedBackupWhoseSaveFailsStillWritesTheBackup();
     void aFailedLogCopyKeepsTheChosenFile();
@@ -297,6 +299,35 @@ void TstFileLoads::aRemoteLoadBacksUpUnsavedChangesWithoutAsking() {
     load(Path(QStringLiteral("third.lvc")), 2);
     QVERIFY(!QFile::exists(FSession->Document().BackupFileName(1)));
     QVERIFY(FAnswers.Questions.isEmpty());
+}
+
+void TstFileLoads::aRemoteLoadThatCannotBackUpLoadsNothing() {
+    MakeForm();
+    OpenAndEdit();
+    FForm->EnterShowMode();
+    // The backup folder cannot be made: a file stands in its place.
+    const QString backups = FSession->Document().BackupFolder();
+    QVERIFY(!QFileInfo::exists(backups));
+    {
+        QFile blocker(backups);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString other = Path(QStringLiteral("remote.lvc"));
+    WriteScript(other, 6, QStringLiteral("remote"));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, FSession->CueInputs().RemoteControl().LocalPort());
+    QVERIFY(client.waitForConnected(3000));
+    client.write("\x02LOAD" + other.toLocal8Bit() + '\x04');
+    QTRY_VERIFY(client.bytesAvailable() > 0 || client.waitForReadyRead(100));
+    QCOMPARE(client.readAll(), QByteArray("\x06"));
+    QTRY_COMPARE(FAnswers.NonBlocking.size(), 1);
+    QVERIFY(FAnswers.NonBlocking.at(0).contains(other));
+    QVERIFY(FAnswers.Questions.isEmpty());
+    QVERIFY(FAnswers.Messages.isEmpty());
+    QCOMPARE(FSession->Script().LineCount(), 4);
+    QCOMPARE(FSession->Script().Cell(CaptionScript::ColCaption, 2), QStringLiteral("edited"));
+    QVERIFY(FSession->Script().Changed());
+    QCOMPARE(FSession->Document().SaveFileName(), Path(QStringLiteral("a.lvc")));
 }
 
 void TstFileLoads::aSaveThatReplacesCharactersSaysWhere() {
