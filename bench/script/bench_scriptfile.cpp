@@ -1,5 +1,6 @@
 // Loads and saves a generated script of 100,000 lines with three language columns (about
-// 10 MB) and prints the throughput and the peak memory the load needed.
+// 10 MB) and prints the throughput and the peak memory the load needed; then loads a hostile
+// file of 100,000 rows as wide as the reader goes, all empty cells but one beyond the bound.
 //
 //   bench_scriptfile            run everything (the load runs in a child process so its
 //                               peak memory is measured on its own)
@@ -108,9 +109,38 @@ int main(int argc, char** argv) {
         loadMBs.push_back(size / 1e6 / (parts[0].toLongLong() / 1e9));
         peaks.push_back(double(parts[1].toLongLong()) / double(size));
     }
+    // The hostile wide file: every row holds cells up to the reader's bound and one beyond it.
+    const QString widePath = dir.filePath("wide.lvc");
+    qint64 wideSize = 0;
+    {
+        QByteArray row(ScriptFile::kMaxReadColumns + 44, '\0');
+        row += "x\1";
+        QFile f(widePath);
+        f.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 100000; ++i)
+            f.write(row);
+        wideSize = f.size();
+    }
+    std::vector<double> wideMBs;
+    std::vector<double> widePeaks;
+    for (int i = 0; i < 3; ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"load", widePath});
+        child.waitForFinished(-1);
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (parts.size() != 3) {
+            std::fprintf(stderr, "wide load run failed\n");
+            return 1;
+        }
+        wideMBs.push_back(wideSize / 1e6 / (parts[0].toLongLong() / 1e9));
+        widePeaks.push_back(double(parts[1].toLongLong()) / double(wideSize));
+    }
     std::printf("script: 100000 lines, 3 languages, %.1f MB\n", size / 1e6);
     std::printf("load: median %.0f MB/s (target >= 150)\n", Median(loadMBs));
     std::printf("save: median %.0f MB/s (target >= 200)\n", Median(saveMBs));
     std::printf("peak memory during load: median %.1f x file size (target <= 10)\n", Median(peaks));
+    std::printf("hostile wide file: 100000 rows of %d cells, %.1f MB: load median %.0f MB/s, peak memory "
+                "%.2f x file size\n",
+                ScriptFile::kMaxReadColumns + 45, wideSize / 1e6, Median(wideMBs), Median(widePeaks));
     return 0;
 }

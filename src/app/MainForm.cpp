@@ -87,6 +87,8 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
 
     connect(&FSession.Document(), &TScriptDocument::currentScriptNameChanged, this,
             &TMainForm::UpdateCaption);
+    connect(&FSession.Document(), &TScriptDocument::noticeRaised, this,
+            [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
 
     // The output port dialog, made once and shown on demand.
     FOutputPorts = new TOutputPorts(FSession.Outputs(), FSession.Clock(), this);
@@ -266,9 +268,10 @@ void TMainForm::WmAfterShow() {
     if (!FCommandLineScript.isEmpty()) {
         if (QFileInfo(FCommandLineScript).isFile()) {
             const QString path = QFileInfo(FCommandLineScript).absoluteFilePath();
-            LoadFromFile(path);
-            FSession.Document().SetSaveFileName(path);
-            FSession.Document().SetCurrentScriptName(path);
+            if (LoadFromFile(path)) {
+                FSession.Document().SetSaveFileName(path);
+                FSession.Document().SetCurrentScriptName(path);
+            }
             EnterShowMode();
         } else {
             // A script that is not there: the program starts with the empty script.
@@ -318,6 +321,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::FormCloseQuery() {
     LogFileAdd(QStringLiteral("FormCloseQuery"));
+    return AskSaveChanges();
+}
+
+bool TMainForm::AskSaveChanges() {
     if (!FSession.Script().Changed()) return true;
     const auto answer =
         FPrompts->Ask(this, QStringLiteral("Save Changes?"),

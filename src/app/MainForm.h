@@ -215,6 +215,10 @@ private:
     bool FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modifiers);
     void PostGraveAccents(QWidget* target, int count);
     bool FormCloseQuery();
+    // "Save Changes?" (Yes, No, Cancel) when the script has unsaved changes, before the window
+    // closes or another script replaces it. True when the caller may go on: saved, No, or
+    // nothing to save.
+    bool AskSaveChanges();
     void FormClose();
     void ReenterCurrentMode();
     // The "Load Progress" display while a script file is read.

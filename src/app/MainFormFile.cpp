@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -77,16 +78,21 @@ bool TMainForm::LoadFromFile(const QString& fileName) {
     BeginFileWork();
     QString error;
     const bool ok = FSession.Document().LoadFromFile(fileName, LoadProgress(), &error);
-    CaptionGrid->SetColumnWidthsFromContent();
+    if (ok) CaptionGrid->SetColumnWidthsFromContent();
     EndFileWork();
-    if (!ok) FPrompts->ShowMessage(this, error);
+    if (!ok) {
+        // The script, its current line and its Save target are as they were.
+        FPrompts->ShowMessage(this, error);
+        return false;
+    }
     FSession.Script().SetCurrentCell(ShowMode() ? 0 : CaptionScript::ColCaption, 1);
     ReenterCurrentMode();
-    return ok;
+    return true;
 }
 
 void TMainForm::Open1Click() {
     LogFileAdd(QStringLiteral("Open1Click"));
+    if (!AskSaveChanges()) return;
     TFileDialogSpec spec = OpenScriptSpec(QStringLiteral("Open"));
     spec.Directory = FOpenDialogDir;
     spec.FileName = FOpenDialogFileName;
@@ -94,8 +100,8 @@ void TMainForm::Open1Click() {
     if (path.isEmpty()) return;
     FOpenDialogFileName = path;
     FOpenDialogDir = QFileInfo(path).absolutePath();
-    LoadFromFile(path);
-    // Save writes back to the opened file, loaded or not.
+    if (!LoadFromFile(path)) return;
+    // Save writes back to the opened file.
     FSession.Document().SetSaveFileName(path);
     FSession.Document().SetCurrentScriptName(path);
     FSession.Script().SetChanged(true);
@@ -103,14 +109,14 @@ void TMainForm::Open1Click() {
 
 void TMainForm::Openbackups1Click() {
     LogFileAdd(QStringLiteral("Openbackups1Click"));
+    if (!AskSaveChanges()) return;
     const QString rememberedName = FOpenDialogFileName;
     TFileDialogSpec spec = OpenScriptSpec(QStringLiteral("Open"));
     QDir().mkpath(FSession.Document().BackupFolder());
     spec.Directory = FSession.Document().BackupFolder();
     spec.DefaultSuffix = QStringLiteral("lvc");
     const QString path = FPrompts->GetOpenFileName(this, spec);
-    if (!path.isEmpty()) {
-        LoadFromFile(path);
+    if (!path.isEmpty() && LoadFromFile(path)) {
         FSession.Document().SetSaveFileName(path);
         FSession.Document().SetCurrentScriptName(path);
     }
@@ -134,7 +140,7 @@ void TMainForm::File1Click() {
 
 void TMainForm::ReOpenClick(const QString& path) {
     LogFileAdd(QStringLiteral("ReOpenClick"), path);
-    LoadFromFile(path);
+    if (!AskSaveChanges() || !LoadFromFile(path)) return;
     FSession.Document().SetSaveFileName(path);
     FSession.Document().SetCurrentScriptName(path);
     FSession.Script().SetChanged(true);
@@ -151,7 +157,11 @@ void TMainForm::InsertCaptions1Click() {
     const bool ok =
         FSession.Document().InsertCaptions(path, FSession.Script().CurrentRow(), LoadProgress(), &error);
     EndFileWork();
-    if (!ok) FPrompts->ShowMessage(this, error);
+    if (!ok) {
+        // Nothing was inserted: no renumbering, and the changed flag stays as it was.
+        FPrompts->ShowMessage(this, error);
+        return;
+    }
     Autonumberlines1Click(true);
     ReenterCurrentMode();
 }
@@ -215,13 +225,34 @@ void TMainForm::SaveLogFileClick() {
     spec.DefaultSuffix = QStringLiteral("txt");
     const QString target = FPrompts->GetSaveFileName(this, spec);
     TLog& log = FSession.Log();
+    QString failure;
     if (!target.isEmpty()) {
         log.Close();
-        if (QFileInfo::exists(target)) QFile::remove(target);
-        if (!QFile::copy(log.LogPath(), target))
-            FPrompts->ShowMessage(this, QStringLiteral("Unable to save the log file to \"%1\"").arg(target));
+        // Written beside the chosen file and renamed over it only once complete, so a failed
+        // copy leaves a file that was there before as it was.
+        QFile source(log.LogPath());
+        QSaveFile copy(target);
+        if (!source.open(QIODevice::ReadOnly))
+            failure = source.errorString();
+        else if (!copy.open(QIODevice::WriteOnly))
+            failure = copy.errorString();
+        while (failure.isEmpty()) {
+            const QByteArray block = source.read(64 * 1024);
+            if (source.error() != QFileDevice::NoError)
+                failure = source.errorString();
+            else if (block.isEmpty())
+                break;
+            else if (copy.write(block) != block.size())
+                failure = copy.errorString();
+        }
+        if (failure.isEmpty() && !copy.commit()) failure = copy.errorString();
+        if (!failure.isEmpty()) copy.cancelWriting();
     }
     log.LogFileInitialise();
+    if (!failure.isEmpty()) {
+        LogFileAdd(QStringLiteral("SaveLogFileClick"), target + QStringLiteral(": ") + failure);
+        FPrompts->ShowMessage(this, QStringLiteral("Unable to save the log file to \"%1\"").arg(target));
+    }
 }
 
 void TMainForm::EmailLogFile1Click() {

@@ -98,7 +98,7 @@ void TMainForm::ConnectShowEngine() {
         QuickTextEnter();
     };
     target.OnLoadScriptFile = [this](const QString& path) {
-        LoadFromFile(path);
+        if (!LoadFromFile(path)) return;
         FSession.Document().SetSaveFileName(path);
         FSession.Document().SetCurrentScriptName(path);
         FSession.Script().SetChanged(true);

@@ -152,6 +152,21 @@ void CaptionScript::ReplaceAll(std::vector<QStringList>&& rows, int cols) {
     emit reset();
 }
 
+void CaptionScript::TakeTable(CaptionScript& source) {
+    if (&source == this) return;
+    std::vector<QStringList> rows = std::move(source.FRows);
+    const int cols = source.FColCount;
+    source.ReplaceAll({}, 0);
+    ReplaceAll(std::move(rows), cols);
+}
+
+qsizetype CaptionScript::StoredCellCount() const {
+    qsizetype cells = 0;
+    for (const QStringList& r : FRows)
+        cells += r.capacity();
+    return cells;
+}
+
 void CaptionScript::InsertLinesFrom(const CaptionScript& source, int row) {
     DropIndexes();
     const int k = source.LineCount();

@@ -65,6 +65,12 @@ public:
     // Replaces the whole table at once (used by the file readers). Rows may be shorter than
     // Cols; they are cut when longer.
     void ReplaceAll(std::vector<QStringList>&& rows, int cols);
+    // Replaces the whole table by Source's, which is left empty (a load that has read its
+    // file completely into a scratch table hands it over this way).
+    void TakeTable(CaptionScript& source);
+    // The cell slots the rows hold (each row up to its last non-empty cell, with the room
+    // allocated beyond it): what the table costs.
+    qsizetype StoredCellCount() const;
     // Inserts the lines (rows 1..) of Source before line Row of this script, keeping their
     // order; the lines from Row on move down.
     void InsertLinesFrom(const CaptionScript& source, int row);

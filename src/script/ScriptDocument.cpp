@@ -65,38 +65,46 @@ bool TScriptDocument::ReadFile(const QString& fileName, CaptionScript& scratch, 
 
 bool TScriptDocument::LoadFromFile(const QString& fileName, const TLoadProgress& progress, QString* errorMessage) {
     LogFileAdd(QStringLiteral("LoadFromFile"), fileName);
-    bool ok = true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LogFileAdd(QStringLiteral("LoadFromFile"), fileName + QStringLiteral(": ") + file.errorString());
-        ok = false;
-    } else {
-        ok = ScriptFile::LoadFromStream(FScript, file, progress);
-        if (ok) AddFileToReopenList(fileName);
-    }
-    if (!ok && errorMessage) *errorMessage = UnableToOpenMessage(fileName);
+    // Read whole before anything changes: a failed load keeps the script as it was.
+    CaptionScript scratch;
+    if (!ReadFile(fileName, scratch, progress, errorMessage)) return false;
+    FScript.TakeTable(scratch);
+    AddFileToReopenList(fileName);
     FScript.CheckCaptions();
     FScript.SetChanged(false);
-    return ok;
+    return true;
 }
 
 bool TScriptDocument::InsertCaptions(const QString& fileName, int row, const TLoadProgress& progress,
                                      QString* errorMessage) {
     LogFileAdd(QStringLiteral("InsertCaptions1Click"), fileName);
-    FScript.SetChanged(true);
     CaptionScript scratch;
-    const bool ok = ReadFile(fileName, scratch, progress, errorMessage);
-    // Whatever could be read is inserted, as Open keeps what it read.
+    if (!ReadFile(fileName, scratch, progress, errorMessage)) return false;
+    FScript.SetChanged(true);
     FScript.InsertLinesFrom(scratch, row);
     FScript.CheckCaptions();
-    return ok;
+    return true;
+}
+
+QString TScriptDocument::ReplacedCharactersMessage(const QString& fileName, qsizetype count, int row) {
+    const QString where =
+        row <= 0 ? QStringLiteral("the column headings") : QStringLiteral("line %1").arg(row);
+    return QStringLiteral("%1 character(s) that a script file cannot hold were saved as \"?\" or a similar "
+                          "character in \"%2\"; the first is in %3.")
+        .arg(count)
+        .arg(fileName, where);
 }
 
 bool TScriptDocument::SaveToFile(const QString& fileName, QString* errorMessage) {
+    return WriteFile(fileName, errorMessage, true);
+}
+
+bool TScriptDocument::WriteFile(const QString& fileName, QString* errorMessage, bool reportReplacements) {
     LogFileAdd(QStringLiteral("SaveToFile"), fileName);
     QSaveFile file(fileName);
+    ScriptFile::TSaveReport report;
     bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) ok = ScriptFile::SaveToStream(FScript, file);
+    if (ok) ok = ScriptFile::SaveToStream(FScript, file, &report);
     if (ok) ok = file.commit();
     else file.cancelWriting();
     if (!ok) {
@@ -106,6 +114,8 @@ bool TScriptDocument::SaveToFile(const QString& fileName, QString* errorMessage)
         return false;
     }
     AddFileToReopenList(fileName);
+    if (reportReplacements && report.ReplacedCharacters > 0)
+        emit noticeRaised(ReplacedCharactersMessage(fileName, report.ReplacedCharacters, report.FirstRow));
     return true;
 }
 
@@ -128,16 +138,48 @@ bool TScriptDocument::Save(QString* errorMessage) {
 bool TScriptDocument::TimedBackup(bool showMode, QString* errorMessage) {
     LogFileAdd(QStringLiteral("Timer1Timer"));
     if (showMode) return true;
-    if (!Save(errorMessage)) return false;
+    QString saveError;
+    const bool saved = Save(&saveError);
+    // The numbered backup is written even when Save failed: it may be the only copy left.
+    QString backupError;
+    const bool backedUp = WriteNumberedBackup(&backupError);
+    if (saved && backedUp) return true;
+    if (errorMessage) {
+        if (saved)
+            *errorMessage = backupError;
+        else if (backedUp)
+            *errorMessage =
+                saveError + QStringLiteral("\nThe script was backed up to \"%1\".").arg(BackupFileName(0));
+        else
+            *errorMessage = saveError + QLatin1Char('\n') + backupError;
+    }
+    return false;
+}
+
+bool TScriptDocument::WriteNumberedBackup(QString* errorMessage) {
     QDir().mkpath(FBackupFolder);
     // A stale backup 11 (left by a failed delete) would block every rename below and let the
     // new backup 0 overwrite the newest one; clear it first.
     QFile::remove(BackupFileName(kBackupCount));
     for (int n = kBackupCount - 1; n >= 0; --n)
         if (QFileInfo::exists(BackupFileName(n))) QFile::rename(BackupFileName(n), BackupFileName(n + 1));
-    const bool ok = SaveToFile(BackupFileName(0), errorMessage);
+    // The same script as the save just made: its replaced characters were reported there.
+    const bool ok = WriteFile(BackupFileName(0), errorMessage, false);
     QFile::remove(BackupFileName(kBackupCount));
     return ok;
+}
+
+bool TScriptDocument::BackupUnsavedChanges(QString* errorMessage) {
+    if (!FScript.Changed()) return true;
+    QString error;
+    if (!WriteNumberedBackup(&error)) {
+        LogFileAdd(QStringLiteral("BackupUnsavedChanges"), QStringLiteral("backup failed: ") + error);
+        if (errorMessage) *errorMessage = error;
+        return false;
+    }
+    LogFileAdd(QStringLiteral("BackupUnsavedChanges"),
+               QStringLiteral("unsaved changes backed up to ") + BackupFileName(0));
+    return true;
 }
 
 int ConvertScriptFile(const QString& in, const QString& out, QString* errorMessage) {

@@ -43,36 +43,53 @@ public:
     void AddFileToReopenList(const QString& fileName);
 
     // Loads a script file into the script: reads it, adds it to the reopen list, normalises
-    // it and clears the changed flag. When the file cannot be opened the script is unchanged;
-    // when reading fails part-way it keeps what was read. On failure ErrorMessage receives the
-    // message to show.
+    // it and clears the changed flag. The file is read whole into a scratch table first, so a
+    // load that fails (the file cannot be opened, or reading fails part-way) changes nothing:
+    // table, current cell and changed flag stay as they were. On failure ErrorMessage receives
+    // the message to show.
     bool LoadFromFile(const QString& fileName, const TLoadProgress& progress = {},
                       QString* errorMessage = nullptr);
     // Reads a script file into Scratch (upgraded like Open, not normalised).
     static bool ReadFile(const QString& fileName, CaptionScript& scratch, const TLoadProgress& progress = {},
                          QString* errorMessage = nullptr);
-    // Reads a script file and inserts its lines before line Row, then normalises the script.
-    // The changed flag is set first, as the command changes the script.
+    // Reads a script file and inserts its lines before line Row, then normalises the script
+    // and sets the changed flag. A file that cannot be read whole inserts nothing and leaves
+    // the flag as it was.
     bool InsertCaptions(const QString& fileName, int row, const TLoadProgress& progress = {},
                         QString* errorMessage = nullptr);
 
     // Writes the script to FileName atomically (a temporary file replaces the target only
     // when the whole script was written) and adds the path to the reopen list. On failure the
-    // old file is untouched and ErrorMessage says why.
+    // old file is untouched and ErrorMessage says why. When characters had to be written as a
+    // best fit or "?", noticeRaised says how many and names the first line affected.
     bool SaveToFile(const QString& fileName, QString* errorMessage = nullptr);
     // The Save command: keeps the file it writes over as ".~lvc" (only when no such copy exists
     // yet), writes to SaveFileName() and clears the changed flag. A failed save leaves the flag.
     // The caller shows the Save dialog first when SaveFileName() is empty.
     bool Save(QString* errorMessage = nullptr);
     // The 15-minute backup: nothing in show mode; else Save, then the rotation of backups
-    // 0..10 in the backup folder and a fresh backup 0.
+    // 0..10 in the backup folder and a fresh backup 0. The backup is written even when Save
+    // fails (the script's folder gone or read-only), so the work exists somewhere; the error
+    // message then says where.
     bool TimedBackup(bool showMode, QString* errorMessage = nullptr);
+    // The rotation of backups 0..10 in the backup folder and a fresh backup 0 of the script.
+    bool WriteNumberedBackup(QString* errorMessage = nullptr);
+    // Before a load that must not ask (a remote LOAD during a show): when the script has
+    // unsaved changes, writes them to a numbered backup and logs where. False (nothing to
+    // load over) when that backup could not be written; ErrorMessage says why.
+    bool BackupUnsavedChanges(QString* errorMessage = nullptr);
+    // What noticeRaised says after a save that replaced Count characters, the first in Row.
+    static QString ReplacedCharactersMessage(const QString& fileName, qsizetype count, int row);
 
 signals:
     void reOpenListChanged();
+    // A message for the operator that must not stop anything (shown without taking the keyboard).
+    void noticeRaised(const QString& text);
     void currentScriptNameChanged(const QString& name);
 
 private:
+    bool WriteFile(const QString& fileName, QString* errorMessage, bool reportReplacements);
+
     CaptionScript& FScript;
     QStringList& FReOpenList;
     QString FBackupFolder;

@@ -97,18 +97,20 @@ static const unsigned char* FindStructureByte(const unsigned char* p, const unsi
 }
 
 // Short cells repeat on almost every line (justification, brightness, speed, timing): they
-// share one string each instead of allocating their own.
+// share one string each instead of allocating their own. An entry is keyed on the cell's
+// whole bytes and its length.
 class TShortCellCache {
 public:
     QString Get(const unsigned char* p, const unsigned char* end) {
         const qsizetype len = end - p;
         if (len == 0 || len > 8) return DecodeCell(p, end);
-        quint64 key = 0;
-        std::memcpy(&key, p, size_t(len));
-        key = (key << 4) | quint64(len);
-        Entry& e = FEntries[(key * 0x9E3779B97F4A7C15ull) >> 56];
-        if (e.Key != key || e.Text.isNull()) {
-            e.Key = key;
+        quint64 bytes = 0;
+        std::memcpy(&bytes, p, size_t(len));
+        const quint64 hash = (bytes ^ (quint64(len) << 59)) * 0x9E3779B97F4A7C15ull;
+        Entry& e = FEntries[hash >> 56];
+        if (e.Bytes != bytes || e.Length != len || e.Text.isNull()) {
+            e.Bytes = bytes;
+            e.Length = len;
             e.Text = DecodeCell(p, end);
         }
         return e.Text;
@@ -116,7 +118,8 @@ public:
 
 private:
     struct Entry {
-        quint64 Key = 0;
+        quint64 Bytes = 0;
+        qsizetype Length = 0;
         QString Text;
     };
     std::array<Entry, 256> FEntries;
@@ -172,6 +175,12 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
             if (*q == 0x01) {
                 maxCols = std::max(maxCols, static_cast<int>(row.size()));
                 while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
+                // A row keeps no room beyond its cells: the room reserved for a wide table
+                // would otherwise cost a file of empty cells as much as a full one.
+                if (row.isEmpty())
+                    row = QStringList();
+                else if (row.capacity() > 2 * row.size() + 8)
+                    row.squeeze();
                 rows.push_back(std::move(row));
                 row = QStringList();
                 row.reserve(maxCols);
@@ -212,8 +221,9 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
     return ok;
 }
 
-bool SaveToStream(const CaptionScript& grid, QIODevice& stream) {
+bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* report) {
     LogFileAdd(QStringLiteral("SaveToStream"));
+    TSaveReport replaced;
     QByteArray buffer;
     buffer.reserve(kBlockSize * 2);
     bool ok = true;
@@ -237,7 +247,16 @@ bool SaveToStream(const CaptionScript& grid, QIODevice& stream) {
                 LogFileAdd(QStringLiteral("SaveToStream"),
                            QStringLiteral("%1, %2: cell cut to %3 characters").arg(c).arg(r).arg(kMaxCellLength));
             }
-            Cp1252::EncodeAppend(text, buffer);
+            qsizetype inexact = 0;
+            Cp1252::EncodeAppend(text, buffer, &inexact);
+            if (inexact > 0) {
+                if (replaced.ReplacedCells == 0) {
+                    replaced.FirstCol = c;
+                    replaced.FirstRow = r;
+                }
+                replaced.ReplacedCharacters += inexact;
+                ++replaced.ReplacedCells;
+            }
             buffer.append(c + 1 < cols ? '\x00' : '\x01');
         }
         if (buffer.size() >= kBlockSize) {
@@ -246,6 +265,15 @@ bool SaveToStream(const CaptionScript& grid, QIODevice& stream) {
         }
     }
     if (ok && !buffer.isEmpty()) ok = stream.write(buffer) == buffer.size();
+    if (replaced.ReplacedCharacters > 0)
+        LogFileAdd(
+            QStringLiteral("SaveToStream"),
+            QStringLiteral("%1 characters in %2 cells written as best fit or \"?\"; the first at %3, %4")
+                .arg(replaced.ReplacedCharacters)
+                .arg(replaced.ReplacedCells)
+                .arg(replaced.FirstCol)
+                .arg(replaced.FirstRow));
+    if (report) *report = replaced;
     return ok;
 }
 

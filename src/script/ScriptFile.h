@@ -22,8 +22,20 @@ namespace ScriptFile {
 // Cells longer than this are cut when saved.
 constexpr int kMaxCellLength = 10000;
 // Cells beyond this column are not read: a damaged or hostile file cannot make the table
-// (and the grid) arbitrarily wide. This is the table's own column limit.
-constexpr int kMaxReadColumns = 24;
+// (and the grid) arbitrarily wide. The program itself writes wider tables than the 24 columns
+// that adding a language allows (the older-layout upgrade adds two columns, Insert Captions
+// takes the inserted file's width), so the bound lies far above anything it writes. Rows keep
+// their cells only up to the last non-empty one, so a file of empty cells stays cheap.
+constexpr int kMaxReadColumns = 256;
+
+// What a save had to change: characters written as a best fit or "?" because Windows-1252
+// has no byte for them (a character outside the basic plane counts once).
+struct TSaveReport {
+    qsizetype ReplacedCharacters = 0;
+    qsizetype ReplacedCells = 0;
+    int FirstCol = -1; // the first cell with a replaced character, in row order
+    int FirstRow = -1;
+};
 
 // Replaces the contents of Grid with the stream's table, upgrades the older layout and
 // rewrites the fixed headers. Returns false when reading failed part-way (Grid then holds what
@@ -33,8 +45,9 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
 // Writes the whole table in the layout above. Characters outside Windows-1252 are written as
 // their best fit or "?". The format cannot carry U+0000 or U+0001 (they are its structure) nor
 // cells of more than 10000 characters: such characters are left out and such cells cut, and
-// each change is recorded in the log. Returns false when the device refused a write.
-bool SaveToStream(const CaptionScript& grid, QIODevice& stream);
+// each change is recorded in the log, as is the number of characters written as best fit or
+// "?". Report, when given, receives the latter. Returns false when the device refused a write.
+bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* report = nullptr);
 
 // True when the table read by LoadFromStream has the older five-column layout (exposed for
 // tests and the importers).

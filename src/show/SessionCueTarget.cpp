@@ -54,12 +54,22 @@ void TSessionCueTarget::QuickTextSend(const QString& text) {
 void TSessionCueTarget::ClearDisplayClick() { FSession.ShowEngine().QuickText().ClearDisplayClick(); }
 
 void TSessionCueTarget::LoadScriptFile(const QString& path) {
+    // A remote load never asks "Save Changes?" (it comes during a show): unsaved work goes to a
+    // numbered backup first, and without that backup nothing is loaded over it.
+    QString error;
+    if (!FSession.Document().BackupUnsavedChanges(&error)) {
+        emit FSession.Document().noticeRaised(
+            QStringLiteral(
+                "The script was not loaded from \"%1\": its unsaved changes could not be backed up. %2")
+                .arg(path, error));
+        return;
+    }
     if (OnLoadScriptFile) {
         OnLoadScriptFile(path);
         return;
     }
     TScriptDocument& document = FSession.Document();
-    document.LoadFromFile(path);
+    if (!document.LoadFromFile(path)) return;
     document.SetSaveFileName(path);
     document.SetCurrentScriptName(path);
 }

@@ -97,7 +97,7 @@ char EncodeCodePoint(char32_t cp) {
     return '?';
 }
 
-void EncodeAppend(QStringView text, QByteArray& out) {
+void EncodeAppend(QStringView text, QByteArray& out, qsizetype* inexact) {
     const qsizetype start = out.size();
     out.resize(start + text.size());
     char* dst = out.data() + start;
@@ -113,10 +113,16 @@ void EncodeAppend(QStringView text, QByteArray& out) {
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
             *dst++ = EncodeCodePoint(QChar::surrogateToUcs4(u, src[i + 1]));
             ++i; // one byte for the whole code point
+            if (inexact) ++*inexact;
             continue;
         }
         const unsigned char b = table.bytes[u];
-        *dst++ = b ? static_cast<char>(b) : EncodeCodePoint(u);
+        if (b) {
+            *dst++ = static_cast<char>(b);
+        } else {
+            *dst++ = EncodeCodePoint(u);
+            if (inexact) ++*inexact;
+        }
     }
     out.resize(dst - out.data());
 }

@@ -19,7 +19,9 @@ void DecodeAppend(QByteArrayView bytes, QString& out);
 // The byte for one Unicode code point, best fit included; '?' when nothing fits.
 char EncodeCodePoint(char32_t cp);
 QByteArray Encode(QStringView text);
-void EncodeAppend(QStringView text, QByteArray& out);
+// Inexact, when given, is increased by the number of characters written as a best fit or "?"
+// (a character outside the basic plane counts once).
+void EncodeAppend(QStringView text, QByteArray& out, qsizetype* inexact = nullptr);
 
 // True when the character encodes to itself without best-fit.
 bool CanEncodeExactly(QChar ch);

@@ -588,8 +588,12 @@ void TstMainForm::openAndReopen() {
     QVERIFY(FSession->ShowMode()); // the mode that was current
     QVERIFY(!FForm->LoadProgressPanel->isVisible());
     QCOMPARE(FForm->LoadProgressBar->maximum(), int(QFileInfo(a).size() / 100));
+    // Opening set the changed flag: the next Open asks first, as Exit does.
     FAnswers.OpenAnswers = {b};
+    FAnswers.AskAnswers = {QMessageBox::No};
     FForm->Open1Click();
+    QCOMPARE(FAnswers.Questions, QStringList{QStringLiteral("Save Changes?")});
+    QCOMPARE(FSession->Script().LineCount(), 6);
     QFile::remove(a);
     FForm->File1Click();
     const QList<QAction*> items = FForm->ReOpen1->actions();
@@ -615,7 +619,9 @@ void TstMainForm::openFailureIsShown() {
     FForm->Open1Click();
     QCOMPARE(FAnswers.Messages, QStringList{QStringLiteral("Unable to open file \"") + missing + '"'});
     QVERIFY(FForm->isEnabled());
-    QCOMPARE(FSession->Document().SaveFileName(), missing);
+    // Save still writes where it did: a failed open does not make the missing file the target.
+    QCOMPARE(FSession->Document().SaveFileName(), QStringLiteral("Untitled.lvc"));
+    QVERIFY(!FSession->Script().Changed());
 }
 
 void TstMainForm::openBackupsRestoresOpenDialog() {
