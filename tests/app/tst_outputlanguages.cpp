@@ -159,16 +159,23 @@ private slots:
         QCOMPARE(grid->item(1, TOutputStatusForm::ColLanguage)->text(), QStringLiteral("Caption"));
         QVERIFY(grid->item(0, 0)->background().color() != grid->item(1, 0)->background().color());
         QTRY_VERIFY(LogText().contains(QStringLiteral("Output language missing")));
+        // Back to the show: the main window takes the keyboard again.
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        FForm->Grid()->setFocus();
+        QTRY_VERIFY(FForm->Grid()->hasFocus());
         Step();
+        QList<QByteArray> got;
         // The Caption output's line comes after where the French one would have been.
-        QCOMPARE(Take(FDisplay, 1).value(0).contains("Hello"), true);
+        got = Take(FDisplay, 1);
+        QVERIFY2(got.value(0).contains("Hello"), got.value(0).constData());
         Drain();
 
         // Renamed back: served again.
         script.SetCell(7, 0, QStringLiteral("French"));
         QTRY_COMPARE(grid->item(0, TOutputStatusForm::ColLanguage)->text(), QStringLiteral("French"));
         Step();
-        QList<QByteArray> got = Take(FDisplay, 2);
+        got = Take(FDisplay, 2);
         QCOMPARE(got.size(), 2);
         QVERIFY2(got[0].contains("Deuxieme"), got[0].constData());
 

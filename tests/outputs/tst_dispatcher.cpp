@@ -88,6 +88,8 @@ private slots:
     void ZoomPostsTheLastThreeCaptions();
     void ObsSendsCaptionsOverWebSocket();
     void SignsGetCommandsAndPictures();
+    void RgbSignWithoutCustomColourShowsYellow();
+    void SlotsAfterAnEmptySlotAreServed();
 
 private:
     TSignFonts FFonts;

@@ -387,9 +387,11 @@ void TstOutputPortForm::StatusShowsUnresolvedNamesMissingLanguagesAndSlotsAfterG
     status.show();
     QTableWidget* grid = status.Grid();
     QCOMPARE(grid->rowCount(), 2);
+    // The resolver's server is out of reach in the test's namespace: up to its own time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Outputs.Table().OutputPort(0)->UdpLookupRunning(), 30000);
     QTRY_COMPARE(grid->item(0, TOutputStatusForm::ColState)->text(), QString("failed"));
-    QVERIFY2(grid->item(0, TOutputStatusForm::ColError)->text().contains("no-such-host.invalid"),
-             qPrintable(grid->item(0, TOutputStatusForm::ColError)->text()));
+    QTRY_VERIFY2(grid->item(0, TOutputStatusForm::ColError)->text().contains("no-such-host.invalid"),
+                 qPrintable(grid->item(0, TOutputStatusForm::ColError)->text()));
     QCOMPARE(grid->item(0, TOutputStatusForm::ColLanguage)->text(), QString("Caption"));
     QCOMPARE(grid->item(1, TOutputStatusForm::ColLanguage)->text(), QString("Klingon (not in the script)"));
     QCOMPARE(grid->item(1, 0)->background().color(), QColor(255, 200, 200));

@@ -355,8 +355,11 @@ void TstOutputPortTable::UdpHostNamesResolvedAsTheTableIsBuilt() {
     // The display query waits for the answer and goes out.
     QTRY_COMPARE(display.FDatagrams, QList<QByteArray>{"\x0B?0"});
     QCOMPARE(t.OutputPort(0)->UdpAddress(), QHostAddress(QHostAddress::LocalHost));
-    QTRY_COMPARE(t.OutputPort(1)->State(), TSendCOMTCPUDP::TTransportState::Failed);
-    QVERIFY(t.OutputPort(1)->LastError().contains("no-such-host.invalid"));
+    // The resolver's server is out of reach in the test's namespace: up to its own time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(!t.OutputPort(1)->UdpLookupRunning(), 30000);
+    QCOMPARE(t.OutputPort(1)->State(), TSendCOMTCPUDP::TTransportState::Failed);
+    QVERIFY2(t.OutputPort(1)->LastError().startsWith("cannot resolve host name \"no-such-host.invalid\""),
+             qPrintable(t.OutputPort(1)->LastError()));
 }
 
 QTEST_GUILESS_MAIN(TstOutputPortTable)

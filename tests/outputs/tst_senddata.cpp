@@ -198,7 +198,10 @@ void TstSendData::UdpResolvesAHostNameOnce() {
     bad.FUDPAddress = "no-such-host.invalid";
     bad.FUDPPort = "1025";
     bad.SetSendData("lost\r");
-    QTRY_COMPARE(bad.State(), TState::Failed);
+    // Inside the test's namespace the resolver's server cannot be reached: the answer comes
+    // when its own time is up (about 10 s here).
+    QTRY_VERIFY_WITH_TIMEOUT(!bad.UdpLookupRunning(), 30000);
+    QCOMPARE(bad.State(), TState::Failed);
     QVERIFY2(bad.LastError().startsWith("cannot resolve host name \"no-such-host.invalid\""),
              qPrintable(bad.LastError()));
     QCOMPARE(bad.DroppedCount(), 1u);
