@@ -103,10 +103,11 @@ bool TOutputPortTable::LanguageMissing(int slot) const {
 void TOutputPortTable::LogMissingLanguages() {
     for (int i = 0; i < kSlots; ++i)
         if (LanguageMissing(i))
-            LogFileAdd(QStringLiteral("Output language missing"),
-                       QStringLiteral("slot %1 %2: \"%3\" is not a column of the script; the output gets nothing")
-                           .arg(i)
-                           .arg(FPorts[size_t(i)]->FPortName, FLanguages[size_t(i)]));
+            LogFileAdd(
+                QStringLiteral("Output language missing"),
+                QStringLiteral("slot %1 %2: \"%3\" is not a column of the script; the output gets nothing")
+                    .arg(i)
+                    .arg(FPorts[size_t(i)]->FPortName, FLanguages[size_t(i)]));
 }
 
 void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& headers) {

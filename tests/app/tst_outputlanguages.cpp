@@ -26,7 +26,7 @@ class TstOutputLanguages : public QObject {
     TScriptedPrompts::TShared FAnswers;
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TMainForm> FForm;
-    QUdpSocket FDisplay; // two UDP outputs, French first, then Caption
+    QUdpSocket FDisplay;               // two UDP outputs, French first, then Caption
     std::array<QUdpSocket, 3> FTablet; // the tablet's ports: base, base + 1, base + 2
 
     QString Path(const QString& name) const { return FDir.filePath(name); }
@@ -49,7 +49,8 @@ class TstOutputLanguages : public QObject {
         // The caller compares what arrived; a time-out shows there.
         (void)QTest::qWaitFor(
             [&] {
-                while (s.hasPendingDatagrams()) got << s.receiveDatagram().data();
+                while (s.hasPendingDatagrams())
+                    got << s.receiveDatagram().data();
                 return got.size() >= count;
             },
             3000);
@@ -68,7 +69,8 @@ class TstOutputLanguages : public QObject {
     void Drain() {
         QTest::qWait(50);
         for (QUdpSocket* s : {&FDisplay, &FTablet[0], &FTablet[1], &FTablet[2]})
-            while (s->hasPendingDatagrams()) s->receiveDatagram();
+            while (s->hasPendingDatagrams())
+                s->receiveDatagram();
     }
     void Step() {
         QTest::qWait(120); // past the guard against double presses

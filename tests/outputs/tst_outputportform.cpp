@@ -402,8 +402,9 @@ void TstOutputPortForm::StatusShowsUnresolvedNamesMissingLanguagesAndSlotsAfterG
 
     // "Configure Widths" leaves the Zoom entry's slot empty: the slot after it is listed.
     TUdpSink display;
-    rig.Outputs.Config.Entries = {{"ZOOM Port", {"http://127.0.0.1:1/cc?id=1", "Language: Caption"}},
-                                  {"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
+    rig.Outputs.Config.Entries = {
+        {"ZOOM Port", {"http://127.0.0.1:1/cc?id=1", "Language: Caption"}},
+        {"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
     rig.Outputs.Table().ConfigureWidths(rig.Outputs.Config, rig.HeaderList, "w");
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, TOutputStatusForm::ColSlot)->text(), QString("1"));
