@@ -7,6 +7,7 @@
 
 #include "outputs/NetTestHelpers.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private slots:
     void UdpDisplayQuery();
     void ConfigureWidthsSendsWidestCaption();
     void LanguagesResolvedAgainWhenColumnsChange();
+    void ResolvedLanguagesMatchAFreshBuild();
     void UdpHostNamesResolvedAsTheTableIsBuilt();
 };
 
@@ -339,6 +341,55 @@ void TstOutputPortTable::LanguagesResolvedAgainWhenColumnsChange() {
     t.ResolveLanguages({"Caption", "French", "German"});
     QCOMPARE(t.OutputPort(0)->FTag, 1);
     QCOMPARE(t.OutputPort(1)->FTag, 2);
+}
+
+// Whatever the columns did in between, resolving again gives every slot what a table built
+// afresh against the new columns gives it.
+void TstOutputPortTable::ResolvedLanguagesMatchAFreshBuild() {
+    const quint32 seed = 20261213;
+    QRandomGenerator random(seed);
+    const QStringList pool{"Caption", "French", "German", "Welsh", "BSL", ""};
+    const QStringList kinds{"TCP Port", "Serial Port", "TextIP Port", "OBS Port", "ZOOM Port", "TABLET Port"};
+    auto randomHeaders = [&] {
+        QStringList h{random.bounded(4) == 0 ? QString("Captions") : QString("Caption")};
+        const int n = random.bounded(5);
+        for (int i = 0; i < n; ++i)
+            h << pool.at(random.bounded(pool.size()));
+        return h;
+    };
+    TManualClock clock;
+    TSignDetailsTable sd, freshSd;
+    TOutputPortTable t(clock, sd), fresh(clock, freshSd);
+    for (int round = 0; round < 200; ++round) {
+        TOutputConfig c;
+        const int entries = 1 + random.bounded(6);
+        bool tablet = false;
+        for (int e = 0; e < entries; ++e) {
+            QString kind = kinds.at(random.bounded(kinds.size()));
+            if (kind == "TABLET Port" && tablet) kind = "TCP Port";
+            tablet = tablet || kind == "TABLET Port";
+            QStringList children{kind == "Serial Port" ? QString("COM%1").arg(e) : QString("127.0.0.1:%1").arg(2000 + e)};
+            if (kind != "TextIP Port" || random.bounded(2))
+                children << "Language: " + pool.at(random.bounded(pool.size() - 1));
+            c.Entries.append({kind, children});
+        }
+        t.Build(c, randomHeaders());
+        for (int change = 0; change < 3; ++change) {
+            const QStringList headers = randomHeaders();
+            t.ResolveLanguages(headers);
+            fresh.Build(c, headers);
+            const QString where = QString("seed %1 round %2 change %3 headers %4")
+                                      .arg(seed)
+                                      .arg(round)
+                                      .arg(change)
+                                      .arg(headers.join(','));
+            QVERIFY2(Slots(t) == Slots(fresh), qPrintable(where));
+            for (int i = 0; i < fresh.Count(); ++i) {
+                QVERIFY2(t.Language(i) == fresh.Language(i), qPrintable(where));
+                QVERIFY2(t.LanguageMissing(i) == (fresh.OutputPort(i)->FTag < 0), qPrintable(where));
+            }
+        }
+    }
 }
 
 void TstOutputPortTable::UdpHostNamesResolvedAsTheTableIsBuilt() {
