@@ -368,7 +368,8 @@ void TstOutputPortTable::ResolvedLanguagesMatchAFreshBuild() {
             QString kind = kinds.at(random.bounded(kinds.size()));
             if (kind == "TABLET Port" && tablet) kind = "TCP Port";
             tablet = tablet || kind == "TABLET Port";
-            QStringList children{kind == "Serial Port" ? QString("COM%1").arg(e) : QString("127.0.0.1:%1").arg(2000 + e)};
+            QStringList children{kind == "Serial Port" ? QString("COM%1").arg(e)
+                                                       : QString("127.0.0.1:%1").arg(2000 + e)};
             if (kind != "TextIP Port" || random.bounded(2))
                 children << "Language: " + pool.at(random.bounded(pool.size() - 1));
             c.Entries.append({kind, children});
