@@ -260,11 +260,8 @@ void TMainForm::WmAfterShow() {
     LogFileAdd(QStringLiteral("WmAfterShow"), FCommandLineScript);
     FSession.LoadDmxFromRegistry();
     FSession.CueInputs().Dmx().LoadFromSettings(FSession.Settings());
-    if (!FStartupOutputsFile.isEmpty()) {
-        QString error;
-        if (!FSession.Outputs().LoadConfigAndBuild(FStartupOutputsFile, &error))
-            FPrompts->ShowNonBlockingMessage(this, error);
-    }
+    // The script first: the outputs find their languages among its column headers.
+    bool loaded = false;
     if (!FCommandLineScript.isEmpty()) {
         if (QFileInfo(FCommandLineScript).isFile()) {
             const QString path = QFileInfo(FCommandLineScript).absoluteFilePath();
@@ -272,12 +269,18 @@ void TMainForm::WmAfterShow() {
                 FSession.Document().SetSaveFileName(path);
                 FSession.Document().SetCurrentScriptName(path);
             }
-            EnterShowMode();
+            loaded = true;
         } else {
             // A script that is not there: the program starts with the empty script.
             LogFileAdd(QStringLiteral("WmAfterShow"), QStringLiteral("no such file: ") + FCommandLineScript);
         }
     }
+    if (!FStartupOutputsFile.isEmpty()) {
+        QString error;
+        if (!FSession.Outputs().LoadConfigAndBuild(FStartupOutputsFile, &error))
+            FPrompts->ShowNonBlockingMessage(this, error);
+    }
+    if (loaded) EnterShowMode();
 }
 
 void TMainForm::StartTimerTimer() {

@@ -160,7 +160,9 @@ void TOutputDispatcher::SendToComPort(const TOutputMessageSet& tx) {
     FPictures.clear();
     for (int i = 0; i < TOutputPortTable::kSlots - 1; ++i) {
         TSendCOMTCPUDP* port = FTable.OutputPort(i);
-        if (!port) break;
+        // "Configure Widths" leaves the slots of signs, Zoom and OBS empty: the slots after them
+        // are served all the same.
+        if (!port) continue;
         // A slot whose language matched no column has no message to send.
         if (port->FTag < 0 || port->FTag >= kLanguageCount) continue;
         const QByteArray& m = tx[size_t(port->FTag)];

@@ -74,6 +74,7 @@ void TOutputPortTable::ClearSlots() {
     FQueryTimer.stop();
     for (int i = 0; i < kSlots; ++i) {
         TZOOMOutput& z = FZoom[size_t(i)];
+        FLanguages[size_t(i)].clear();
         z.ZOOMBaseURL.clear();
         z.ZOOMseq = FSequenceHighWater;
         if (TSendCOMTCPUDP* p = FPorts[size_t(i)]) {
@@ -94,9 +95,28 @@ TSendCOMTCPUDP* TOutputPortTable::NewPort(int slot, const QString& kind, int tag
     return p;
 }
 
+bool TOutputPortTable::LanguageMissing(int slot) const {
+    const TSendCOMTCPUDP* p = FPorts[size_t(slot)];
+    return p && p->FTag < 0;
+}
+
+void TOutputPortTable::LogMissingLanguages() {
+    for (int i = 0; i < kSlots; ++i)
+        if (LanguageMissing(i))
+            LogFileAdd(
+                QStringLiteral("Output language missing"),
+                QStringLiteral("slot %1 %2: \"%3\" is not a column of the script; the output gets nothing")
+                    .arg(i)
+                    .arg(FPorts[size_t(i)]->FPortName, FLanguages[size_t(i)]));
+}
+
 void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& headers) {
     LogFileAdd(QStringLiteral("OKButtonClick"));
+    const TOutputConfig built = config; // Config may be this table's own copy
     ClearSlots();
+    FBuiltBy = TBuiltBy::Build;
+    FBuiltConfig = built;
+    FTabletColumns = 0;
     int q = 0;
     for (const TOutputConfigEntry& entry : config.Entries) {
         if (q >= kSlots) break;
@@ -112,14 +132,18 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
 
         if (kind == OutputKind::Tablet) {
             const int base = port.trimmed().toInt();
+            FTabletColumns = static_cast<int>(headers.size());
             for (int k = 0; k < headers.size() && q < kSlots; ++k, ++q) {
                 TSendCOMTCPUDP* p = NewPort(q, kind, k);
+                FLanguages[size_t(q)] = headers.at(k);
                 p->FUDPAddress = address;
                 p->FUDPPort = QString::number(base + k);
+                p->ResolveUdpAddress();
             }
             continue;
         }
         TSendCOMTCPUDP* p = NewPort(q, kind, tag);
+        FLanguages[size_t(q)] = language;
         if (kind == OutputKind::Serial) {
             p->FCOMPortName = destination;
         } else if (kind == OutputKind::Tcp || kind == OutputKind::TextIP || kind == OutputKind::Lumivanta ||
@@ -128,7 +152,7 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
             p->FTCPPort = port;
             if (kind == OutputKind::Lumivanta) {
                 sd.RGBOutputColour = 11;
-                sd.YellowReplacement = 0x00FFFF;
+                sd.YellowReplacement = kDefaultYellowReplacement;
             } else if (kind == OutputKind::LumivantaRGB) {
                 for (qsizetype i = 1; i < entry.Children.size(); ++i) {
                     const QString& line = entry.Children.at(i);
@@ -142,7 +166,7 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
                     } else if (line.startsWith(SettingPrefix::CustomColour)) {
                         bool ok = false;
                         const uint v = line.mid(SettingPrefix::CustomColour.size()).trimmed().toUInt(&ok, 16);
-                        sd.YellowReplacement = ok && v <= 0xFFFFFF ? v : 0x00FFFF;
+                        sd.YellowReplacement = ok && v <= 0xFFFFFF ? v : kDefaultYellowReplacement;
                     } else if (line.startsWith(SettingPrefix::Colour)) {
                         sd.RGBOutputColour = ColourFromRGBColourList(line.mid(SettingPrefix::Colour.size()));
                     }
@@ -160,6 +184,7 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
         } else if (kind == OutputKind::Udp) {
             p->FUDPAddress = address;
             p->FUDPPort = port;
+            p->ResolveUdpAddress();
             TQuery query;
             query.Slot = q;
             query.Kind = TQueryKind::UdpDisplay;
@@ -175,14 +200,40 @@ void TOutputPortTable::Build(const TOutputConfig& config, const QStringList& hea
         ++q;
     }
     FSignDetails.SignDetailsCount = q;
+    LogMissingLanguages();
     emit TableChanged();
     StartQueries();
+}
+
+void TOutputPortTable::ResolveLanguages(const QStringList& headers) {
+    if (FBuiltBy == TBuiltBy::Nothing) return;
+    LogFileAdd(QStringLiteral("ResolveLanguages"), headers.join(QLatin1Char(',')));
+    if (FBuiltBy == TBuiltBy::Build && FTabletColumns > 0 && headers.size() != FTabletColumns) {
+        // The tablet takes one slot per column: the slots after it move, so the table is
+        // made again from what it was made from.
+        const TOutputConfig config = FBuiltConfig;
+        Build(config, headers);
+        return;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        TSendCOMTCPUDP* p = FPorts[size_t(i)];
+        if (!p) continue;
+        if (FBuiltBy == TBuiltBy::Build && p->FPortName == OutputKind::Tablet)
+            FLanguages[size_t(i)] = headers.value(p->FTag); // column k stays on port + k
+        else
+            p->FTag = IndexFromLanguage(FLanguages[size_t(i)], headers);
+    }
+    LogMissingLanguages();
+    emit LanguagesResolved();
 }
 
 void TOutputPortTable::ConfigureWidths(const TOutputConfig& config, const QStringList& headers,
                                        const QByteArray& widestCaption) {
     LogFileAdd(QStringLiteral("ConfigureWidthsClick"), Cp1252::Decode(widestCaption));
     ClearSlots();
+    FBuiltBy = TBuiltBy::Widths;
+    FBuiltConfig = TOutputConfig();
+    FTabletColumns = 0;
     int q = 0;
     for (const TOutputConfigEntry& entry : config.Entries) {
         if (q >= kSlots) break;
@@ -204,7 +255,9 @@ void TOutputPortTable::ConfigureWidths(const TOutputConfig& config, const QStrin
             p = NewPort(q, kind, IndexFromLanguage(language, headers));
             p->FUDPAddress = address;
             p->FUDPPort = port;
+            p->ResolveUdpAddress();
         }
+        if (p) FLanguages[size_t(q)] = language;
         if (p && kind != OutputKind::TextIP) {
             TQuery query;
             query.Slot = q;
@@ -215,6 +268,7 @@ void TOutputPortTable::ConfigureWidths(const TOutputConfig& config, const QStrin
         ++q; // also after an entry that made nothing
     }
     FSignDetails.SignDetailsCount = q;
+    LogMissingLanguages();
     emit TableChanged();
     StartQueries();
 }

@@ -11,6 +11,11 @@
 // it waits for the connection (up to the transport's 5 s), and the 200 ms reply wait starts when
 // the question has gone out. A sign that never answers is
 // reported through Message with "Sign on IP:" + address + " not responding".
+//
+// Each slot keeps the name of its language, so that when the script's language columns
+// change (another script opened, a column added, renamed or deleted) ResolveLanguages gives
+// every slot its language index again; a slot whose language the script lacks sends nothing
+// and says so (LanguageMissing, the log, the status window).
 
 #include "outputs/OutputConfig.h"
 #include "render/SignDisplayDetails.h"
@@ -40,6 +45,8 @@ public:
     static constexpr qint64 kReplyWaitMs = 200;
     static constexpr int kSignTries = 10;
     static constexpr int kFirstSequence = 100;
+    // The RGB sign's colour for the yellow palette entry when its entry names none (yellow).
+    static constexpr quint32 kDefaultYellowReplacement = kSignYellowReplacement;
 
     TOutputPortTable(TClock& clock, TSignDetailsTable& signDetails, QObject* parent = nullptr);
     ~TOutputPortTable() override;
@@ -71,6 +78,14 @@ public:
     void ConfigureWidths(const TOutputConfig& config, const QStringList& headers,
                          const QByteArray& widestCaption);
     bool IsBuilding() const { return !FQueries.empty(); }
+    // The script's language columns changed: every slot takes the index of its language in
+    // Headers again. A table whose tablet fans out over another number of columns is built
+    // again from its configuration. Slots whose language is missing are logged.
+    void ResolveLanguages(const QStringList& headers);
+    // The language name of the slot's entry ("Caption" when the entry has no language line).
+    QString Language(int slot) const { return FLanguages[size_t(slot)]; }
+    // The slot has a port but its language matched no column of the script.
+    bool LanguageMissing(int slot) const;
     // Advances the displays' questions by the clock; runs from a timer, tests call it too.
     void CheckQueries();
 
@@ -82,6 +97,8 @@ signals:
     void TableChanged();
     void BuildProgress(int done, int total);
     void BuildFinished();
+    // The slots' language indexes were resolved again (the ports stay).
+    void LanguagesResolved();
     // A text for the captioner, shown without stopping the show.
     void Message(const QString& text);
 
@@ -99,7 +116,9 @@ private:
         QByteArray Widest;
         QString Address;
     };
+    enum class TBuiltBy { Nothing, Build, Widths };
     void ClearSlots();
+    void LogMissingLanguages();
     TSendCOMTCPUDP* NewPort(int slot, const QString& kind, int tag);
     void StartQueries();
     void Ask(TQuery& q, const QString& question, qint64 now);
@@ -111,6 +130,11 @@ private:
     TSignDetailsTable& FSignDetails;
     std::array<TSendCOMTCPUDP*, kSlots> FPorts{};
     std::array<TZOOMOutput, kSlots> FZoom{};
+    std::array<QString, kSlots> FLanguages{};
+    // What the table was last made from, to build it again when the columns change.
+    TBuiltBy FBuiltBy = TBuiltBy::Nothing;
+    TOutputConfig FBuiltConfig;
+    int FTabletColumns = 0; // the columns a tablet entry fanned out over; 0: no tablet
     int FSequenceHighWater = kFirstSequence;
     std::vector<TQuery> FQueries;
     int FQueryTotal = 0;

@@ -41,6 +41,9 @@ public:
     // option --outputs FILE). False, with Error, when the file cannot be read.
     bool LoadConfigAndBuild(const QString& path, QString* error = nullptr);
 
+    // The script's language columns changed: every output finds its language again.
+    void ResolveLanguages() { FTable.ResolveLanguages(Headers()); }
+
     // Show mode starts the tablets' side channels; edit mode stops them and closes every port.
     void EnterShowMode() { FTablet.Start(); }
     void EnterEditMode();

@@ -5,6 +5,7 @@
 #include "support/Log.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -232,6 +233,69 @@ void TSendCOMTCPUDP::CheckPending() {
 // ---------------------------------------------------------------------------------------------
 // UDP
 
+void TSendCOMTCPUDP::ResolveUdpAddress() {
+    const QString name = FUDPAddress.trimmed();
+    if (name == FUdpLookupName && (FUdpLookupRunning || !FUdpResolved.isNull() || !FUdpLookupError.isEmpty()))
+        return;
+    if (FUdpLookupRunning) QHostInfo::abortHostLookup(FUdpLookupId);
+    FUdpLookupRunning = false;
+    FUdpLookupName = name;
+    FUdpResolved.clear();
+    FUdpLookupError.clear();
+    if (name.isEmpty()) return;
+    const QHostAddress numeric(name);
+    if (!numeric.isNull()) {
+        FUdpResolved = numeric;
+        return;
+    }
+    // A host name: looked up in the background, never blocking the show.
+    LogFileAdd(QStringLiteral("ResolveUdpAddress"), name);
+    SetState(TTransportState::Connecting);
+    FUdpLookupRunning = true; // before the call: the answer may come at once
+    const int id = QHostInfo::lookupHost(name, this, [this, name](const QHostInfo& info) {
+        GuardedCall([&] {
+            UdpLookedUp(name, info.addresses(),
+                        info.error() == QHostInfo::NoError ? QString() : info.errorString());
+        });
+    });
+    if (FUdpLookupRunning) FUdpLookupId = id;
+}
+
+void TSendCOMTCPUDP::UdpLookedUp(const QString& name, const QList<QHostAddress>& addresses,
+                                 const QString& error) {
+    if (name != FUdpLookupName || !FUdpLookupRunning) return; // the destination changed meanwhile
+    FUdpLookupRunning = false;
+    FUdpLookupId = -1;
+    for (const QHostAddress& a : addresses)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            FUdpResolved = a;
+            break;
+        }
+    std::deque<TPending> waiting;
+    waiting.swap(FPending);
+    FPendingTimer.stop();
+    if (FUdpResolved.isNull()) {
+        FUdpLookupError = QStringLiteral("cannot resolve host name \"%1\"").arg(name);
+        if (!error.isEmpty()) FUdpLookupError += QStringLiteral(": ") + error;
+        LogFileAdd(QStringLiteral("ResolveUdpAddress"), FUdpLookupError);
+        Dropped(static_cast<int>(waiting.size()), FUdpLookupError);
+        SetState(TTransportState::Failed, FUdpLookupError);
+        return;
+    }
+    LogFileAdd(QStringLiteral("ResolveUdpAddress"), name + QStringLiteral(" is ") + FUdpResolved.toString());
+    if (waiting.empty() && FState == TTransportState::Connecting) SetState(TTransportState::Idle);
+    // The messages that waited for the answer go out in order, unless their time is up.
+    const qint64 now = FClock.NowMs();
+    int late = 0;
+    for (const TPending& p : waiting) {
+        if (now - p.At >= kConnectLimitMs)
+            ++late;
+        else
+            SendUdp(p.Bytes);
+    }
+    Dropped(late, QStringLiteral("not resolved within 5 s"));
+}
+
 void TSendCOMTCPUDP::SendUdp(const QByteArray& bytes) {
     if (!FUdp) {
         FUdp = new QUdpSocket(this);
@@ -244,9 +308,22 @@ void TSendCOMTCPUDP::SendUdp(const QByteArray& bytes) {
             emit DataReceived();
         });
     }
-    const QHostAddress to(FUDPAddress.trimmed());
+    ResolveUdpAddress();
+    if (FUdpLookupRunning) {
+        // The name is being looked up: the message waits for the answer.
+        FPending.push_back({bytes, FClock.NowMs()});
+        SetState(TTransportState::Connecting);
+        FPendingTimer.start();
+        return;
+    }
+    const QHostAddress to = FUdpResolved;
     bool ok = false;
     const quint16 port = FUDPPort.trimmed().toUShort(&ok);
+    if (!FUdpLookupError.isEmpty()) {
+        Dropped(1, FUdpLookupError);
+        SetState(TTransportState::Failed, FUdpLookupError);
+        return;
+    }
     if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol || !ok) {
         Dropped(1, QStringLiteral("invalid UDP destination \"%1:%2\"").arg(FUDPAddress, FUDPPort));
         SetState(TTransportState::Failed);

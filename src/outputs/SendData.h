@@ -9,10 +9,14 @@
 // Nothing here blocks or runs a nested event loop. A TCP or WebSocket output that is not
 // connected starts connecting and keeps the messages given to it meanwhile, in order; they go
 // out when the connection is made, and each is dropped when 5 s (read from the injected clock)
-// pass without a connection. Every transport counts what it sent and dropped and keeps its state and last
+// pass without a connection. A UDP destination given as a host name is looked up once (the
+// answer is kept while the name stays); messages given meanwhile wait for the answer in the same
+// way, and a name that cannot be resolved drops them and leaves the slot failed with the reason.
+// Every transport counts what it sent and dropped and keeps its state and last
 // error, so a dead output can be seen before the audience notices it.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -75,6 +79,15 @@ public:
     // Sends bytes exactly as given (the signs' pictures). FSentData is not changed.
     void SendBytes(const QByteArray& bytes);
 
+    // Starts looking up FUDPAddress when it is a host name not looked up yet (the table does
+    // this as it is built; a send does it too). A numeric address is taken as it stands.
+    void ResolveUdpAddress();
+    // The UDP destination's address once known (null while looking up or after a failure).
+    QHostAddress UdpAddress() const { return FUdpResolved; }
+    bool UdpLookupRunning() const { return FUdpLookupRunning; }
+    // Why the UDP destination's name could not be resolved; empty when it could.
+    QString UdpLookupError() const { return FUdpLookupError; }
+
     // Closes the serial port and the TCP/UDP socket (the WebSocket is left as it is). Queued
     // messages are dropped. The objects stay; the next send reopens.
     void Close();
@@ -118,6 +131,7 @@ private:
     void SendSerial(const QByteArray& bytes);
     void SendTcp(const QByteArray& bytes);
     void SendUdp(const QByteArray& bytes);
+    void UdpLookedUp(const QString& name, const QList<QHostAddress>& addresses, const QString& error);
     void SendWebSocket(const QString* text, const QByteArray* raw);
     void SetState(TTransportState s, const QString& error = QString());
     void Dropped(int n, const QString& why);
@@ -143,6 +157,11 @@ private:
     QTimer FPendingTimer;
     qint64 FLastWebSocketAttempt = 0;
     bool FWebSocketTried = false;
+    QString FUdpLookupName; // the UDP name looked up, or being looked up
+    QHostAddress FUdpResolved;
+    QString FUdpLookupError;
+    int FUdpLookupId = -1;
+    bool FUdpLookupRunning = false;
 
     TTransportState FState = TTransportState::Idle;
     QString FLastError;

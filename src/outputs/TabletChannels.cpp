@@ -8,7 +8,6 @@
 
 #include <QHostAddress>
 #include <QUdpSocket>
-#include <QVariant>
 
 TTabletChannels::TTabletChannels(TOutputPortTable& table, std::function<QStringList()> headers,
                                  QObject* parent)
@@ -18,7 +17,14 @@ TTabletChannels::TTabletChannels(TOutputPortTable& table, std::function<QStringL
     connect(&FTabletTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TabletTimerTimer(); }); });
     connect(&FLanguageTimer, &QTimer::timeout, this,
             [this] { GuardedCall([this] { TimerLanguageTimer(); }); });
-    connect(&FTable, &TOutputPortTable::TableChanged, this, [this] { CloseLanguageSockets(); });
+    // A table built again while the show runs (the script's columns changed) gets its language
+    // sockets at once; otherwise they wait for show mode.
+    connect(&FTable, &TOutputPortTable::TableChanged, this, [this] {
+        if (IsRunning())
+            BroadCastLanguageSetup();
+        else
+            CloseLanguageSockets();
+    });
 }
 
 TTabletChannels::~TTabletChannels() {
@@ -50,25 +56,28 @@ void TTabletChannels::BroadCastLanguageSetup() {
     LogFileAdd(QStringLiteral("BroadCastLanguageSetup"));
     CloseLanguageSockets();
     for (int i = 0; i < TOutputPortTable::kSlots; ++i) {
-        const TSendCOMTCPUDP* p = FTable.OutputPort(i);
+        TSendCOMTCPUDP* p = FTable.OutputPort(i);
         if (!p || p->FPortName != OutputKind::Tablet) continue;
-        // A slot whose address cannot be used is skipped.
-        const QHostAddress to(p->FUDPAddress.trimmed());
-        if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        p->ResolveUdpAddress(); // nothing to do when the table has done it
+        // A slot whose address cannot be used is skipped. A host name is the slot's own
+        // lookup: the list goes out once its answer is there.
+        const QHostAddress to = p->UdpAddress();
+        const bool usable = p->UdpLookupRunning() || to.protocol() == QAbstractSocket::IPv4Protocol;
+        if (!usable) continue;
         auto* s = new QUdpSocket(this);
         if (!s->bind(QHostAddress::AnyIPv4, 0)) {
             delete s;
             continue;
         }
-        s->setProperty("to", p->FUDPAddress.trimmed());
         FLanguageSockets[size_t(i)] = s;
     }
 }
 
 void TTabletChannels::TabletTimerTimer() {
+    // Slots left empty ("Configure Widths" makes no port for some kinds) are passed over.
     for (int i = 0; i < TOutputPortTable::kSlots - 1; ++i) {
         TSendCOMTCPUDP* p = FTable.OutputPort(i);
-        if (!p) break;
+        if (!p) continue;
         if (p->FPortName == OutputKind::Tablet && !p->FSentData.isEmpty()) p->SetSendData(p->FSentData);
     }
 }
@@ -81,6 +90,8 @@ void TTabletChannels::TimerLanguageTimer() {
         QUdpSocket* s = FLanguageSockets[size_t(i)];
         const TSendCOMTCPUDP* p = FTable.OutputPort(i);
         if (!s || !p || p->FPortName != OutputKind::Tablet) continue;
-        s->writeDatagram(list, QHostAddress(s->property("to").toString()), kLanguagePort);
+        const QHostAddress to = p->UdpAddress();
+        if (to.protocol() != QAbstractSocket::IPv4Protocol) continue; // still looking up
+        s->writeDatagram(list, to, kLanguagePort);
     }
 }

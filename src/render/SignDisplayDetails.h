@@ -9,6 +9,8 @@
 #include <array>
 
 constexpr int kSignDetailsSlots = 256;
+// Yellow in the RGB sign's red-first order (0x00RRGGBB).
+constexpr quint32 kSignYellowReplacement = 0xFFFF00;
 
 struct TSignDisplayDetails {
     // Display width in pixels; 0 until the sign or display has reported it.
@@ -27,7 +29,7 @@ struct TSignDisplayDetails {
     int DisplayBrightness = 100;
     // Colour that replaces the yellow palette entry in 4-bit pictures sent to the RGB sign,
     // 0x00RRGGBB (the little-endian value of a BMP palette entry).
-    quint32 YellowReplacement = 0x00FFFF;
+    quint32 YellowReplacement = kSignYellowReplacement;
     // Palette number (0..15) every lit pixel gets in pictures sent to the RGB sign.
     quint8 RGBOutputColour = 11;
     // Firmware version times ten (2.3 is 23); 0 until the sign has reported it.

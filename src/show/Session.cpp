@@ -32,6 +32,32 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
         FShowEngine.Navigation().AutoRunStep();
         FShowEngine.Navigation().PollTimers();
     });
+    // The outputs find their languages by the script's column headers: every change that may
+    // touch the header row or the columns has them checked.
+    FLanguageHeaders = LanguageHeaders();
+    auto check = [this] { CheckLanguageHeaders(); };
+    connect(&FScript, &CaptionScript::reset, this, check);
+    connect(&FScript, &CaptionScript::columnsInserted, this, check);
+    connect(&FScript, &CaptionScript::columnsRemoved, this, check);
+    connect(&FScript, &CaptionScript::cellChanged, this, [this](int, int row) {
+        if (row == 0) CheckLanguageHeaders();
+    });
+    connect(&FScript, &CaptionScript::rowChanged, this, [this](int row) {
+        if (row == 0) CheckLanguageHeaders();
+    });
+    connect(&FScript, &CaptionScript::rowsInserted, this, [this](int first, int) {
+        if (first == 0) CheckLanguageHeaders();
+    });
+    connect(&FScript, &CaptionScript::rowsRemoved, this, [this](int first, int) {
+        if (first == 0) CheckLanguageHeaders();
+    });
+}
+
+void TSession::CheckLanguageHeaders() {
+    QStringList headers = LanguageHeaders();
+    if (headers == FLanguageHeaders) return;
+    FLanguageHeaders = std::move(headers);
+    GuardedCall([this] { FOutputs.ResolveLanguages(); });
 }
 
 void TSession::EnterShowMode() {

@@ -64,6 +64,11 @@ public:
     void EnterEditMode();
     // The Caption column's header and the language columns' headers, in order.
     QStringList LanguageHeaders() const;
+    // Compares the script's language headers with those the outputs were last resolved
+    // against, and has the outputs resolve their languages again when they differ. Runs on
+    // every change of the script's header row or columns (Open, LOAD, Insert Captions, a
+    // column added, renamed or deleted).
+    void CheckLanguageHeaders();
 
     // The seven sign fonts, the first one selected. False when a font could not be loaded.
     bool LoadSignFonts();
@@ -121,4 +126,5 @@ private:
     bool FShowMode = true;
     bool FClosing = false;
     qint64 FStartTimeMs = 0;
+    QStringList FLanguageHeaders; // what the outputs' languages were last resolved against
 };

@@ -6,6 +6,7 @@
 #include "outputs/Dispatcher.h"
 #include "outputs/OutputPortTable.h"
 #include "outputs/SendData.h"
+#include "outputs/TabletChannels.h"
 #include "render/SignBitmap.h"
 #include "render/SignFonts.h"
 #include "render/SignPicture.h"
@@ -135,6 +136,8 @@ private slots:
     void ZoomRequestsFollowAModelOfOneInFlight();
     void ObsSendsCaptionsOverWebSocket();
     void SignsGetCommandsAndPictures();
+    void RgbSignWithoutCustomColourShowsYellow();
+    void SlotsAfterAnEmptySlotAreServed();
 
 private:
     TSignFonts FFonts;
@@ -672,6 +675,66 @@ void TstDispatcher::SignsGetCommandsAndPictures() {
     rig.Dispatcher.SendToComPort(Set("\x0C"));
     QTRY_COMPARE(mono.Lines("PICTURE").size(), 3);
     QCOMPARE(mono.Lines("CMD").mid(2), (QStringList{"CMD SESS40", "CMD SB7F", "CMD SEII40", "CMD SB7F"}));
+}
+
+void TstDispatcher::RgbSignWithoutCustomColourShowsYellow() {
+    QTemporaryDir dir;
+    TEmulatorProcess rgb({"--port", "0", "--discovery-port", "0", "--width", "352", "--height", "64",
+                          "--board", "4", "--version", "2.3", "--save-dir", dir.path()});
+    QVERIFY(rgb.WaitReady());
+    TRig rig(FFonts);
+    TOutputConfig c;
+    // No "Custom Colour" line (nor any other setting line).
+    c.Entries = {{"TCP Lumivanta RGB", {QString("127.0.0.1:%1").arg(rgb.FTcpPort), "Language: Caption"}}};
+    QSignalSpy built(&rig.Table, &TOutputPortTable::BuildFinished);
+    rig.Table.Build(c, {"Caption"});
+    QTRY_COMPARE(built.count(), 1);
+    rig.Dispatcher.SendToComPort(Set("\x0B"
+                                     "FAHello\r"));
+    QTRY_COMPARE(rgb.Lines("PICTURE").size(), 1);
+    // On the wire: the yellow palette entry (11) reads blue 0, green FF, red FF.
+    QFile file(dir.filePath("picture-0001.bmp"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bmp = file.readAll();
+    QCOMPARE(bmp.mid(54 + 4 * 11, 4), QByteArray("\x00\xFF\xFF\x00", 4));
+    // As the sign shows it: every lit pixel yellow.
+    const QImage shown(dir.filePath("picture-0001.png"));
+    int lit = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb px = shown.pixel(x, y) & 0xFFFFFF;
+            QVERIFY2(px == 0 || px == 0xFFFF00, qPrintable(QString::number(px, 16)));
+            lit += px != 0;
+        }
+    QVERIFY(lit > 0);
+}
+
+void TstDispatcher::SlotsAfterAnEmptySlotAreServed() {
+    TUdpSink udp, tablet;
+    TRig rig(FFonts);
+    TTabletChannels channels(rig.Table, [] { return QStringList{"Caption"}; });
+    TOutputConfig c;
+    c.Entries = {
+        {"ZOOM Port", {"http://127.0.0.1:1/cc?id=1", "Language: Caption"}},
+        {"TCP Lumivanta", {"127.0.0.1:1", "Language: Caption"}},
+        {"UDP Port", {QString("127.0.0.1:%1").arg(udp.Port()), "Language: Caption"}},
+        {"OBS Port", {"ws://127.0.0.1:1", "Language: Caption"}},
+        {"TABLET Port", {QString("127.0.0.1:%1").arg(tablet.Port()), "Language: Caption"}},
+    };
+    // "Configure Widths" makes no port for the Zoom, sign and OBS entries: slots 0, 1 and 3
+    // stay empty.
+    QSignalSpy built(&rig.Table, &TOutputPortTable::BuildFinished);
+    rig.Table.ConfigureWidths(c, {"Caption"}, "Widest");
+    QVERIFY(!rig.Table.OutputPort(0) && !rig.Table.OutputPort(1) && !rig.Table.OutputPort(3));
+    QVERIFY(rig.Table.OutputPort(2) && rig.Table.OutputPort(4));
+    QTRY_COMPARE(built.count(), 1);
+    rig.Dispatcher.SetRandomSource([] { return 0xBEEF; });
+    rig.Dispatcher.SendToComPort(Set("Hello\r"));
+    QTRY_VERIFY(udp.FDatagrams.contains("Hello\r"));
+    QTRY_VERIFY(tablet.FDatagrams.contains("Hello\rBEEF"));
+    // The tablet timer repeats it.
+    channels.TabletTimerTimer();
+    QTRY_COMPARE(tablet.FDatagrams.count("Hello\rBEEF"), 2);
 }
 
 QTEST_GUILESS_MAIN(TstDispatcher)

@@ -126,6 +126,7 @@ private slots:
     void SaveAndReloadTheSameTree();
     void OkBuildsTheTableShowingItWorks();
     void StatusShowsDeadOutputWhileOthersReceive();
+    void StatusShowsUnresolvedNamesMissingLanguagesAndSlotsAfterGaps();
     void OutputMessagesDoNotStackOrTakeFocus();
     void FindLumivantaAddsTwoEmulatedSigns();
     void ConfigureWidthsOpensAScriptFirstAndStaysOpen();
@@ -375,6 +376,39 @@ void TstOutputPortForm::StatusShowsDeadOutputWhileOthersReceive() {
     rig.Outputs.SendToComPort(set);
     QTRY_COMPARE(alive.All(), QByteArray("Line one\rLine two\r"));
     QTRY_COMPARE(grid->item(1, TOutputStatusForm::ColSent)->text(), QString("2"));
+}
+
+void TstOutputPortForm::StatusShowsUnresolvedNamesMissingLanguagesAndSlotsAfterGaps() {
+    TFormRig rig;
+    rig.Outputs.Config.Entries = {{"UDP Port", {"no-such-host.invalid:1025", "Language: Caption"}},
+                                  {"TCP Port", {"127.0.0.1:1", "Language: Klingon"}}};
+    rig.Outputs.Build();
+    TOutputStatusForm status(rig.Outputs.Table());
+    status.show();
+    QTableWidget* grid = status.Grid();
+    QCOMPARE(grid->rowCount(), 2);
+    // The resolver's server is out of reach in the test's namespace: up to its own time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Outputs.Table().OutputPort(0)->UdpLookupRunning(), 30000);
+    QTRY_COMPARE(grid->item(0, TOutputStatusForm::ColState)->text(), QString("failed"));
+    QTRY_VERIFY2(grid->item(0, TOutputStatusForm::ColError)->text().contains("no-such-host.invalid"),
+                 qPrintable(grid->item(0, TOutputStatusForm::ColError)->text()));
+    QCOMPARE(grid->item(0, TOutputStatusForm::ColLanguage)->text(), QString("Caption"));
+    QCOMPARE(grid->item(1, TOutputStatusForm::ColLanguage)->text(), QString("Klingon (not in the script)"));
+    QCOMPARE(grid->item(1, 0)->background().color(), QColor(255, 200, 200));
+    // The script gains the language: the window follows.
+    rig.HeaderList << "Klingon";
+    rig.Outputs.ResolveLanguages();
+    QCOMPARE(grid->item(1, TOutputStatusForm::ColLanguage)->text(), QString("Klingon"));
+
+    // "Configure Widths" leaves the Zoom entry's slot empty: the slot after it is listed.
+    TUdpSink display;
+    rig.Outputs.Config.Entries = {
+        {"ZOOM Port", {"http://127.0.0.1:1/cc?id=1", "Language: Caption"}},
+        {"UDP Port", {QString("127.0.0.1:%1").arg(display.Port()), "Language: Caption"}}};
+    rig.Outputs.Table().ConfigureWidths(rig.Outputs.Config, rig.HeaderList, "w");
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, TOutputStatusForm::ColSlot)->text(), QString("1"));
+    QCOMPARE(grid->item(0, TOutputStatusForm::ColKind)->text(), QString("UDP Port"));
 }
 
 void TstOutputPortForm::OutputMessagesDoNotStackOrTakeFocus() {

@@ -8,6 +8,7 @@
 
 #include "outputs/NetTestHelpers.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,9 @@ private slots:
     void UdpDisplayQuery_data();
     void UdpDisplayQuery();
     void ConfigureWidthsSendsWidestCaption();
+    void LanguagesResolvedAgainWhenColumnsChange();
+    void ResolvedLanguagesMatchAFreshBuild();
+    void UdpHostNamesResolvedAsTheTableIsBuilt();
 };
 
 static const QStringList kHeaders{"Caption", "French", "German"};
@@ -95,8 +99,10 @@ void TstOutputPortTable::RgbSettingLines_data() {
     QTest::addColumn<int>("palette");
     QTest::newRow("discovered") << QStringList{"Colour: Red", "Custom Colour: 0xFFB400", "Brightness: 150%"}
                                 << 150 << 0xFFB400u << 9;
+    // Yellow is 0xFFFF00 in this field's red-first order.
     QTest::newRow("unreadable") << QStringList{"Colour: Mauve", "Custom Colour: 0xZZ", "Brightness: lots"}
-                                << 100 << 0x00FFFFu << 11;
+                                << 100 << 0xFFFF00u << 11;
+    QTest::newRow("no setting lines") << QStringList{} << 100 << 0xFFFF00u << 11;
 }
 
 void TstOutputPortTable::RgbSettingLines() {
@@ -117,7 +123,7 @@ void TstOutputPortTable::RgbSettingLines() {
     // The single-colour sign reads none of its setting lines.
     QCOMPARE(sd[1].DisplayBrightness, 100);
     QCOMPARE(int(sd[1].RGBOutputColour), 11);
-    QCOMPARE(sd[1].YellowReplacement, 0x00FFFFu);
+    QCOMPARE(sd[1].YellowReplacement, 0xFFFF00u);
 }
 
 void TstOutputPortTable::SequenceNumbersNeverGoBack() {
@@ -384,6 +390,127 @@ void TstOutputPortTable::ConfigureWidthsSendsWidestCaption() {
     QCOMPARE(sd[0].DisplayWidth, 500);
     QCOMPARE(sd.SignDetailsCount, 3);
     QCOMPARE(t.Count(), 2); // the Zoom entry counts but makes no slot
+}
+
+void TstOutputPortTable::LanguagesResolvedAgainWhenColumnsChange() {
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy resolved(&t, &TOutputPortTable::LanguagesResolved);
+    QSignalSpy changed(&t, &TOutputPortTable::TableChanged);
+    t.ResolveLanguages(kHeaders); // nothing built yet: nothing to do
+    QCOMPARE(resolved.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    TOutputConfig c;
+    c.Entries = {{"TCP Port", {"127.0.0.1:1024", "Language: French"}},
+                 {"Serial Port", {"COM3", "Language: German"}},
+                 {"TABLET Port", {"127.0.0.1:1026", "Language: Caption"}},
+                 {"TextIP Port", {"127.0.0.1:4000"}}};
+    // Built while the script has only its Caption column (as before a script is loaded).
+    t.Build(c, {"Caption"});
+    QCOMPARE(Slots(t), (QStringList{"TCP Port||127.0.0.1|1024||||-1", "Serial Port|COM3||||||-1",
+                                    "TABLET Port||||127.0.0.1|1026||0", "TextIP Port||127.0.0.1|4000||||0"}));
+    QVERIFY(t.LanguageMissing(0) && t.LanguageMissing(1) && !t.LanguageMissing(2));
+    QCOMPARE(t.Language(0), QString("French"));
+
+    // Three columns: the tablet fans out over three ports, so the table is made again.
+    t.ResolveLanguages(kHeaders);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(Slots(t), (QStringList{"TCP Port||127.0.0.1|1024||||1", "Serial Port|COM3||||||2",
+                                    "TABLET Port||||127.0.0.1|1026||0", "TABLET Port||||127.0.0.1|1027||1",
+                                    "TABLET Port||||127.0.0.1|1028||2", "TextIP Port||127.0.0.1|4000||||0"}));
+    QVERIFY(!t.LanguageMissing(0) && !t.LanguageMissing(1));
+
+    // Columns swapped and renamed: the same ports take their languages' new places.
+    const TSendCOMTCPUDP* tcp = t.OutputPort(0);
+    t.ResolveLanguages({"Caption", "Deutsch", "French"});
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(resolved.count(), 1);
+    QCOMPARE(t.OutputPort(0), tcp);
+    QCOMPARE(t.OutputPort(0)->FTag, 2);
+    QCOMPARE(t.OutputPort(1)->FTag, -1);
+    QVERIFY(t.LanguageMissing(1));
+    QCOMPARE(t.Language(1), QString("German"));
+    QCOMPARE(t.OutputPort(3)->FTag, 1); // tablet port + 1 carries the second column
+    QCOMPARE(t.Language(3), QString("Deutsch"));
+
+    // Tables made by "Configure Widths" resolve by name too.
+    t.ConfigureWidths(c, {"Caption", "German"}, "w");
+    QCOMPARE(t.OutputPort(1)->FTag, 1);
+    t.ResolveLanguages({"Caption", "French", "German"});
+    QCOMPARE(t.OutputPort(0)->FTag, 1);
+    QCOMPARE(t.OutputPort(1)->FTag, 2);
+}
+
+// Whatever the columns did in between, resolving again gives every slot what a table built
+// afresh against the new columns gives it.
+void TstOutputPortTable::ResolvedLanguagesMatchAFreshBuild() {
+    const quint32 seed = 20261213;
+    QRandomGenerator random(seed);
+    const QStringList pool{"Caption", "French", "German", "Welsh", "BSL", ""};
+    const QStringList kinds{"TCP Port", "Serial Port", "TextIP Port", "OBS Port", "ZOOM Port", "TABLET Port"};
+    auto randomHeaders = [&] {
+        QStringList h{random.bounded(4) == 0 ? QString("Captions") : QString("Caption")};
+        const int n = random.bounded(5);
+        for (int i = 0; i < n; ++i)
+            h << pool.at(random.bounded(pool.size()));
+        return h;
+    };
+    TManualClock clock;
+    TSignDetailsTable sd, freshSd;
+    TOutputPortTable t(clock, sd), fresh(clock, freshSd);
+    for (int round = 0; round < 200; ++round) {
+        TOutputConfig c;
+        const int entries = 1 + random.bounded(6);
+        bool tablet = false;
+        for (int e = 0; e < entries; ++e) {
+            QString kind = kinds.at(random.bounded(kinds.size()));
+            if (kind == "TABLET Port" && tablet) kind = "TCP Port";
+            tablet = tablet || kind == "TABLET Port";
+            QStringList children{kind == "Serial Port" ? QString("COM%1").arg(e)
+                                                       : QString("127.0.0.1:%1").arg(2000 + e)};
+            if (kind != "TextIP Port" || random.bounded(2))
+                children << "Language: " + pool.at(random.bounded(pool.size() - 1));
+            c.Entries.append({kind, children});
+        }
+        t.Build(c, randomHeaders());
+        for (int change = 0; change < 3; ++change) {
+            const QStringList headers = randomHeaders();
+            t.ResolveLanguages(headers);
+            fresh.Build(c, headers);
+            const QString where = QString("seed %1 round %2 change %3 headers %4")
+                                      .arg(seed)
+                                      .arg(round)
+                                      .arg(change)
+                                      .arg(headers.join(','));
+            QVERIFY2(Slots(t) == Slots(fresh), qPrintable(where));
+            for (int i = 0; i < fresh.Count(); ++i) {
+                QVERIFY2(t.Language(i) == fresh.Language(i), qPrintable(where));
+                QVERIFY2(t.LanguageMissing(i) == (fresh.OutputPort(i)->FTag < 0), qPrintable(where));
+            }
+        }
+    }
+}
+
+void TstOutputPortTable::UdpHostNamesResolvedAsTheTableIsBuilt() {
+    TUdpSink display;
+    TManualClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable t(clock, sd);
+    QSignalSpy changed(&t, &TOutputPortTable::TableChanged);
+    TOutputConfig c;
+    c.Entries = {{"UDP Port", {QString("localhost:%1").arg(display.Port()), "Language: Caption"}},
+                 {"UDP Port", {"no-such-host.invalid:1025", "Language: Caption"}}};
+    t.Build(c, kHeaders);
+    QVERIFY(t.OutputPort(0)->UdpLookupRunning()); // started by the build
+    // The display query waits for the answer and goes out.
+    QTRY_COMPARE(display.FDatagrams, QList<QByteArray>{"\x0B?0"});
+    QCOMPARE(t.OutputPort(0)->UdpAddress(), QHostAddress(QHostAddress::LocalHost));
+    // The resolver's server is out of reach in the test's namespace: up to its own time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(!t.OutputPort(1)->UdpLookupRunning(), 30000);
+    QCOMPARE(t.OutputPort(1)->State(), TSendCOMTCPUDP::TTransportState::Failed);
+    QVERIFY2(t.OutputPort(1)->LastError().startsWith("cannot resolve host name \"no-such-host.invalid\""),
+             qPrintable(t.OutputPort(1)->LastError()));
 }
 
 QTEST_GUILESS_MAIN(TstOutputPortTable)

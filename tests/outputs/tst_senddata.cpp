@@ -31,6 +31,7 @@ private slots:
     void TcpRefusedFailsAndDrops();
     void TcpSilentPeerDropsAfterFiveSeconds();
     void UdpSendsCp1252Datagram();
+    void UdpResolvesAHostNameOnce();
     void SerialFirstFieldWinsAndReadsReply();
     void WebSocketKeepsMessagesWhileConnectingAndReconnectsAtMostEvery5s();
     void WebSocketSilentServerDropsAfterFiveSeconds();
@@ -175,6 +176,43 @@ void TstSendData::UdpSendsCp1252Datagram() {
     sink.FSocket.writeDatagram("DisplayWidth=352\r", sink.FFrom, sink.FFromPort);
     QTRY_COMPARE(t.FReadData, QByteArray("DisplayWidth=352\r"));
     QCOMPARE(t.SentCount(), 2u);
+}
+
+void TstSendData::UdpResolvesAHostNameOnce() {
+    TSystemClock clock;
+    TUdpSink sink;
+    TSendCOMTCPUDP t(clock);
+    t.FUDPAddress = "localhost";
+    t.FUDPPort = QString::number(sink.Port());
+    // Given while the name is looked up: kept, then sent in order.
+    t.SetSendData("one\r");
+    t.SetSendData("two\r");
+    QTRY_COMPARE(sink.FDatagrams, (QList<QByteArray>{"one\r", "two\r"}));
+    QCOMPARE(t.UdpAddress(), QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(t.State(), TState::Connected);
+    QCOMPARE(t.SentCount(), 2u);
+    QCOMPARE(t.DroppedCount(), 0u);
+    t.SetSendData("three\r"); // the answer is kept: no second lookup
+    QVERIFY(!t.UdpLookupRunning());
+    QTRY_COMPARE(sink.FDatagrams.size(), 3);
+
+    // A name that does not resolve: the slot fails with the reason, its messages are dropped
+    // and the name is not looked up again for every message.
+    TSendCOMTCPUDP bad(clock);
+    bad.FUDPAddress = "no-such-host.invalid";
+    bad.FUDPPort = "1025";
+    bad.SetSendData("lost\r");
+    // Inside the test's namespace the resolver's server cannot be reached: the answer comes
+    // when its own time is up (about 10 s here).
+    QTRY_VERIFY_WITH_TIMEOUT(!bad.UdpLookupRunning(), 30000);
+    QCOMPARE(bad.State(), TState::Failed);
+    QVERIFY2(bad.LastError().startsWith("cannot resolve host name \"no-such-host.invalid\""),
+             qPrintable(bad.LastError()));
+    QCOMPARE(bad.DroppedCount(), 1u);
+    bad.SetSendData("again\r");
+    QVERIFY(!bad.UdpLookupRunning());
+    QCOMPARE(bad.DroppedCount(), 2u);
+    QCOMPARE(bad.SentCount(), 0u);
 }
 
 void TstSendData::SerialFirstFieldWinsAndReadsReply() {

@@ -31,6 +31,7 @@ class TstTabletChannels : public QObject {
     Q_OBJECT
 private slots:
     void RepeatsLastDatagramAndSendsLanguageList();
+    void TabletGivenByHostName();
 };
 
 void TstTabletChannels::RepeatsLastDatagramAndSendsLanguageList() {
@@ -76,6 +77,31 @@ void TstTabletChannels::RepeatsLastDatagramAndSendsLanguageList() {
     Fence(plain);
     QCOMPARE(languages.FDatagrams.size(), 3);
     QCOMPARE(plain.FDatagrams.size(), 1); // the UDP display query only
+}
+
+void TstTabletChannels::TabletGivenByHostName() {
+    TUdpSink languages(10010);
+    TUdpSink caption(1026), french(1027);
+    TSystemClock clock;
+    TSignDetailsTable sd;
+    TOutputPortTable table(clock, sd);
+    const QStringList headers{"Caption", "French"};
+    TTabletChannels channels(table, [&] { return headers; });
+    TOutputConfig c;
+    c.Entries = {{"TABLET Port", {"localhost:1026", "Language: Caption"}}};
+    table.Build(c, headers);
+    channels.Start();
+    QVERIFY(channels.HasLanguageSocket(0) && channels.HasLanguageSocket(1));
+    table.OutputPort(1)->SetSendData("Bonjour\r1A2B");
+    QTRY_COMPARE(french.FDatagrams, QList<QByteArray>{"Bonjour\r1A2B"});
+    QTRY_VERIFY(!table.OutputPort(0)->UdpLookupRunning());
+    channels.TimerLanguageTimer();
+    QTRY_COMPARE(languages.FDatagrams.size(), 2);
+    QCOMPARE(languages.FDatagrams[0], QByteArray("Caption\xA6"
+                                                 "French\r"));
+    channels.TabletTimerTimer();
+    QTRY_COMPARE(french.FDatagrams.size(), 2);
+    QCOMPARE(caption.FDatagrams.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstTabletChannels)

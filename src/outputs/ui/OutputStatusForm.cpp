@@ -60,6 +60,7 @@ TOutputStatusForm::TOutputStatusForm(TOutputPortTable& table, QWidget* parent)
         FDirty = true;
         RefreshStatus();
     });
+    connect(&FTable, &TOutputPortTable::LanguagesResolved, this, &TOutputStatusForm::RefreshStatus);
     FTimer->setInterval(500);
     connect(FTimer, &QTimer::timeout, this, [this] {
         if (isVisible()) RefreshStatus();
@@ -69,12 +70,16 @@ TOutputStatusForm::TOutputStatusForm(TOutputPortTable& table, QWidget* parent)
 }
 
 void TOutputStatusForm::RebuildRows() {
-    // Every port tells when its figures change; the grid follows at once.
-    const int n = FTable.Count();
-    FGrid->setRowCount(n);
-    for (int i = 0; i < n; ++i)
-        connect(FTable.OutputPort(i), &TSendCOMTCPUDP::StatusChanged, this,
-                &TOutputStatusForm::ScheduleRefresh, Qt::UniqueConnection);
+    // One row per port, slots left empty ("Configure Widths") passed over. Every port tells
+    // when its figures change; the grid follows at once.
+    FSlots.clear();
+    for (int i = 0; i < TOutputPortTable::kSlots; ++i)
+        if (TSendCOMTCPUDP* p = FTable.OutputPort(i)) {
+            FSlots.push_back(i);
+            connect(p, &TSendCOMTCPUDP::StatusChanged, this, &TOutputStatusForm::ScheduleRefresh,
+                    Qt::UniqueConnection);
+        }
+    FGrid->setRowCount(static_cast<int>(FSlots.size()));
     FDirty = false;
 }
 
@@ -90,21 +95,28 @@ void TOutputStatusForm::ScheduleRefresh() {
 
 void TOutputStatusForm::RefreshStatus() {
     if (FDirty) RebuildRows();
-    const int n = FTable.Count();
-    if (FGrid->rowCount() != n) RebuildRows();
-    for (int i = 0; i < n; ++i) {
+    for (int row = 0; row < static_cast<int>(FSlots.size()); ++row) {
+        const int i = FSlots[size_t(row)];
         const TSendCOMTCPUDP* p = FTable.OutputPort(i);
+        if (!p) { // replaced since the rows were made
+            FDirty = true;
+            QTimer::singleShot(0, this, &TOutputStatusForm::RefreshStatus);
+            return;
+        }
         const bool failed = p->State() == TSendCOMTCPUDP::TTransportState::Failed;
-        const QColor bg = failed ? QColor(255, 200, 200) : QColor(Qt::white);
-        SetCell(FGrid, i, ColSlot, QString::number(i), bg);
-        SetCell(FGrid, i, ColKind, p->FPortName, bg);
-        SetCell(FGrid, i, ColDestination, Destination(*p), bg);
-        SetCell(FGrid, i, ColLanguage, QString::number(p->FTag), bg);
-        SetCell(FGrid, i, ColState, TSendCOMTCPUDP::StateName(p->State()), bg);
-        SetCell(FGrid, i, ColSent, QString::number(p->SentCount()), bg);
-        SetCell(FGrid, i, ColDropped, QString::number(p->DroppedCount()), bg);
-        SetCell(FGrid, i, ColPending, QString::number(p->PendingCount()), bg);
-        SetCell(FGrid, i, ColError, p->LastError(), bg);
+        const bool noLanguage = FTable.LanguageMissing(i);
+        const QColor bg = failed || noLanguage ? QColor(255, 200, 200) : QColor(Qt::white);
+        SetCell(FGrid, row, ColSlot, QString::number(i), bg);
+        SetCell(FGrid, row, ColKind, p->FPortName, bg);
+        SetCell(FGrid, row, ColDestination, Destination(*p), bg);
+        SetCell(FGrid, row, ColLanguage,
+                noLanguage ? FTable.Language(i) + QStringLiteral(" (not in the script)") : FTable.Language(i),
+                bg);
+        SetCell(FGrid, row, ColState, TSendCOMTCPUDP::StateName(p->State()), bg);
+        SetCell(FGrid, row, ColSent, QString::number(p->SentCount()), bg);
+        SetCell(FGrid, row, ColDropped, QString::number(p->DroppedCount()), bg);
+        SetCell(FGrid, row, ColPending, QString::number(p->PendingCount()), bg);
+        SetCell(FGrid, row, ColError, p->LastError(), bg);
     }
 }
 

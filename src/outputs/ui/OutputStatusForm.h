@@ -2,12 +2,15 @@
 // The "Output Status" window: one row per slot of the output port table with its kind,
 // destination, language, state (idle, connecting, connected, failed), messages sent and
 // dropped, messages waiting and the last error, kept up to date while the show runs, so the
-// captioner sees a dead sign before the audience does. A failed slot is shown in red.
+// captioner sees a dead sign before the audience does. A failed slot, and a slot whose
+// language is not a column of the script (it gets nothing), is shown in red.
 //
 // Also ConnectOutputMessages: shows the messages the outputs raise on their own in a box that
 // does not take the keyboard and is not stacked twice.
 
 #include <QWidget>
+
+#include <vector>
 
 class QTableWidget;
 class QTimer;
@@ -42,6 +45,7 @@ private:
     TOutputPortTable& FTable;
     QTableWidget* FGrid;
     QTimer* FTimer;
+    std::vector<int> FSlots; // the slot of each row
     bool FDirty = true;
     bool FRefreshScheduled = false;
 };
