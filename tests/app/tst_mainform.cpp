@@ -209,8 +209,10 @@ void TstMainForm::commandLineScriptOpensInShowModeAtLineOne() {
 }
 
 void TstMainForm::missingCommandLineScriptStartsEmpty() {
-    MakeForm(Path(QStringLiteral("not-there.lvc")));
-    QTest::qWait(50);
+    const QString path = Path(QStringLiteral("not-there.lvc"));
+    MakeForm(path);
+    // The start-up step after the first showing has looked for the script and logged its absence.
+    QTRY_VERIFY(ReadAll(FSession->Log().LogPath()).contains(("no such file: " + path).toUtf8()));
     QCOMPARE(FSession->Script().LineCount(), 1);
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Lumivanta Captioning"));
     QVERIFY(FSession->ShowMode());

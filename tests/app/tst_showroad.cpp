@@ -81,8 +81,27 @@ class TstShowRoad : public QObject {
             5000);
     }
 
+    // Sends "Last", the script's last line, through the whole road: a fence that reaches the
+    // receiver after anything the program sent before it.
+    QByteArray SendFence() {
+        FSession->Script().SetCurrentRow(6);
+        FForm->Grid()->setFocus();
+        QTest::keyClick(FForm->Grid(), Qt::Key_Right);
+        return Expected('A', "Last");
+    }
+
+    // What an earlier case left behind when its set-up failed half-way (cleanup() does not run
+    // then): without this the receiver stays bound and every later case fails too.
+    void Release() {
+        FForm.reset();
+        FSession.reset();
+        FReceiver.close();
+        FAnswers = {};
+    }
+
 private slots:
     void init() {
+        Release();
         QVERIFY(FDir.isValid());
         qputenv("XDG_DATA_HOME", Path("data").toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", Path("config").toLocal8Bit());
@@ -116,11 +135,7 @@ private slots:
         QVERIFY2(DrainDisplayQuery(), "the build's display query never came");
     }
 
-    void cleanup() {
-        FForm.reset();
-        FSession.reset();
-        FReceiver.close();
-    }
+    void cleanup() { Release(); }
 
     void theRightArrowSendsTheLineAndItsContinuation() {
         QCOMPARE(FSession->Script().CurrentRow(), 1);
@@ -147,7 +162,10 @@ private slots:
     void editModeSendsNothing() {
         FForm->EnterEditMode();
         QTest::keyClick(FForm->Grid(), Qt::Key_Right);
-        QVERIFY(Received(1).isEmpty());
+        QCOMPARE(FSession->Script().CurrentRow(), 1);
+        // Back in show mode, the fence is the first and only thing to arrive.
+        FForm->EnterShowMode();
+        QCOMPARE(Received(1), QList<QByteArray>{SendFence()});
     }
 
     void anOscLineCueSendsTheLineWithThatCue() {
@@ -181,14 +199,30 @@ private slots:
         QTest::keyClick(FForm->Grid(), Qt::Key_Right); // closes "Hello"
         QTRY_VERIFY(FForm->TimingLabel->text() != QStringLiteral("   0.000"));
         FAnswers.SaveAnswers = {Path("report.csv")};
+        // The header carries the date in the short and the time in the long format of the
+        // locale, read from the wall clock when Stop is pressed: a fixed locale (British English)
+        // makes the text known for every second the click may have taken.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const QDateTime from = QDateTime::currentDateTime();
         FForm->StopTimingClick();
+        const QDateTime to = QDateTime::currentDateTime();
+        QLocale::setDefault(before);
+        QStringList headers;
+        for (QDateTime t = from.addMSecs(-from.time().msec()); t <= to; t = t.addSecs(1))
+            // Day before month, four-digit year; hours, minutes, seconds and the machine's zone.
+            headers << QStringLiteral("Velantide Timed output - ") +
+                           t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + t.timeZoneAbbreviation();
         const QString hello = FSession->Script().Cell(CaptionScript::ColTiming, 2);
         QCOMPARE(hello.size(), 8);
         QVERIFY2(hello.trimmed().toDouble() >= 0.3 && hello.trimmed().toDouble() < 5.0, qPrintable(hello));
         QFile report(Path("report.csv"));
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = report.readAll().split('\n');
-        QVERIFY(lines.at(0).startsWith("Velantide Timed output - "));
+        QVERIFY(lines.at(0).endsWith('\r'));
+        const QString header = QString::fromLatin1(lines.at(0).chopped(1));
+        QVERIFY2(headers.contains(header),
+                 qPrintable(header + QStringLiteral(" not in ") + headers.join(", ")));
         QCOMPARE(lines.at(2), QByteArray("Line Number, Caption, Timing (seconds from start)\r"));
         QCOMPARE(lines.at(3), QByteArray("0, \"Caption\", Timing\r"));
         QCOMPARE(lines.at(4), QByteArray("2, \"Hello\", ") + hello.toLatin1() + "\r");
@@ -225,10 +259,12 @@ private slots:
         m += "\x0b" "BA\t\x0bR^\x0bI0live\r";
         QCOMPARE(Received(1), QList<QByteArray>{m});
         QVERIFY(FForm->QuickText->text().isEmpty());
-        // While the box has the keyboard, Right is the box's: the grid gets it, nothing is sent.
+        // While the box has the keyboard, Right is the box's: the grid gets it, nothing is sent,
+        // and the fence after it is the first and only thing to arrive.
         QTest::keyClick(FForm->QuickText, Qt::Key_Right);
         QTRY_VERIFY(FForm->Grid()->hasFocus());
-        QVERIFY(Received(1).isEmpty());
+        QCOMPARE(FSession->Script().CurrentRow(), 1);
+        QCOMPARE(Received(1), QList<QByteArray>{SendFence()});
     }
 };
 
