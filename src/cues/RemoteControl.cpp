@@ -59,6 +59,9 @@ void TRemoteControlServer::RemoteSocketClientConnect() {
             continue;
         }
         added = true;
+        // Replies are single bytes: a small kernel buffer is plenty, and a client that does not
+        // read them fills it soon, so its unsent replies reach the limit below soon too.
+        c->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         FClients.insert(c, Remote::TRemoteFrameAssembler());
         connect(c, &QTcpSocket::readyRead, this,
                 [this, c] { GuardedCall([&] { RemoteSocketDataAvailable(c); }); });
@@ -96,6 +99,7 @@ void TRemoteControlServer::RemoteSocketDataAvailable(QTcpSocket* client) {
             // The ACK is on its way before the command acts.
             c->write(QByteArray(1, Remote::kAck));
             c->flush();
+            ++FAcksSent;
             if (c->bytesToWrite() > kMaxUnsentReplies) {
                 ++FClientsCutOff;
                 CutOff(c, QStringLiteral("RemoteSocket replies not read, client cut off"));

@@ -30,6 +30,7 @@ class TRemoteControlServer : public QObject {
 public:
     static constexpr int kMaxClients = 32;
     static constexpr qint64 kMaxUnsentReplies = 4 * 1024;
+    static constexpr int kSendBufferBytes = 16 * 1024;
     static inline const QString kOpenFailedMessage =
         QStringLiteral("Unable to open Remote Control Socket, has another program got it open already?");
 
@@ -52,6 +53,7 @@ public:
     // Diagnostics: bytes read from all clients, and frames dropped because of edit mode.
     qint64 BytesReceived() const { return FBytesReceived; }
     qint64 FramesDroppedInEditMode() const { return FFramesDropped; }
+    qint64 AcksSent() const { return FAcksSent; }
     // Diagnostics: connections closed because kMaxClients were connected, and clients cut off
     // for leaving their replies unread.
     qint64 ConnectionsRefused() const { return FConnectionsRefused; }
@@ -77,6 +79,7 @@ private:
     QHash<QTcpSocket*, Remote::TRemoteFrameAssembler> FClients;
     qint64 FBytesReceived = 0;
     qint64 FFramesDropped = 0;
+    qint64 FAcksSent = 0;
     qint64 FConnectionsRefused = 0;
     qint64 FClientsCutOff = 0;
 };
