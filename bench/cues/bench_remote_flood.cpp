@@ -1,7 +1,7 @@
 // What a hostile peer on the show network can make the remote-control server hold. The program's
 // core (the session, in show mode, every cue input on loopback) runs here; an attacker process
-// (this program with --attack) opens many clients at once and, on every connection the server
-// keeps, floods frames without ever reading an ACK. Printed: the resident memory (VmRSS) of the
+// (this program with --attack) opens many clients at once, floods frames on every one without
+// ever reading an ACK, and replaces each connection the server closes. Printed: the resident memory (VmRSS) of the
 // program before, at its peak during, and after the attack; connections closed at once; clients
 // cut off for unread replies; frames sent and acknowledged.
 // Usage: bench_remote_flood [clients, default 500] [seconds, default 10]
@@ -38,49 +38,51 @@ int Attack(quint16 port, int clients, int seconds) {
     getrlimit(RLIMIT_NOFILE, &lim);
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
-    std::vector<int> fds;
-    for (int i = 0; i < clients; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) break;
+    auto connectOne = [port]() {
+        // Not waiting for the connection: a full accept queue must not stall the flood.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
         const int small = 2048;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
             ::close(fd);
-            continue;
+            return -1;
         }
-        fds.push_back(fd);
-    }
+        return fd;
+    };
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i)
+        if (const int fd = connectOne(); fd >= 0) fds.push_back(fd);
     QByteArray burst;
     for (int i = 0; i < 1000; ++i)
         burst += QByteArray("\x02JUMP\x04");
     qint64 sent = 0;
-    std::vector<bool> open(fds.size(), true);
+    qint64 reconnects = 0;
     QElapsedTimer t;
     t.start();
+    // A closed connection is replaced at once, so the pressure lasts the whole time.
     while (t.elapsed() < seconds * 1000LL) {
-        bool any = false;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (!open[i]) continue;
-            const ssize_t n = ::send(fds[i], burst.constData(), size_t(burst.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        for (int& fd : fds) {
+            const ssize_t n = ::send(fd, burst.constData(), size_t(burst.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0) sent += n;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) open[i] = false;
-            any = any || open[i];
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                ::close(fd);
+                fd = connectOne();
+                ++reconnects;
+                if (fd < 0) return 1;
+            }
         }
-        if (!any) break;
         ::usleep(1000);
     }
-    int stillOpen = 0;
-    for (size_t i = 0; i < fds.size(); ++i) {
-        if (open[i]) ++stillOpen;
-        ::close(fds[i]);
-    }
-    std::printf("attacker: %zu connections made, %lld bytes of frames sent (%lld frames), %d connections "
-                "still open at the end\n",
-                fds.size(), sent, sent / 6, stillOpen);
+    for (const int fd : fds)
+        ::close(fd);
+    std::printf("attacker: %zu connections held at a time, %lld reconnections after a close, %lld bytes of "
+                "frames sent (%lld frames)\n",
+                fds.size(), reconnects, sent, sent / 6);
     return 0;
 }
 
