@@ -103,9 +103,14 @@ class TestRemoteControl : public QObject {
             5000);
         return got;
     }
-    // A marker frame whose ACK proves that everything the client sent before has been handled.
+    // A marker frame. The server answers and then acts, frame by frame in order, so once the
+    // marker has acted every frame the client sent before it has been handled and answered: the
+    // server's ACK counter is then final, and a test compares it with the ACKs it expects.
     void MarkerAndWait(QTcpSocket& c, const QByteArray& expectAcks = "\x06") {
-        QVERIFY(Write(c, Frame("JUMP")));
+        const QString marker = QStringLiteral("QuickTextSend marker");
+        QVERIFY(Write(c, Frame("TEXTmarker")));
+        QTRY_VERIFY(!FTarget.Calls.isEmpty() && FTarget.Calls.constLast() == marker);
+        FTarget.Calls.removeLast();
         QCOMPARE(ReadExactly(c, int(expectAcks.size())), expectAcks);
     }
 
@@ -153,6 +158,7 @@ private slots:
         QVERIFY(Write(*c, Frame(body)));
         // Every valid frame is acknowledged, known command or not; the marker's ACK follows.
         MarkerAndWait(*c, "\x06\x06");
+        QCOMPARE(FServer->AcksSent(), qint64(2));
         QCOMPARE(FTarget.Calls, calls);
     }
 
@@ -197,12 +203,14 @@ private slots:
         // A frame without EOT is dropped when the next STX (the marker's) arrives.
         QVERIFY(Write(*c, "\x02TEXTunfinished "));
         MarkerAndWait(*c);
+        QCOMPARE(FServer->AcksSent(), qint64(1)); // the marker's alone
         QCOMPARE(FTarget.Calls, QStringList{});
         // EOT inside: the frame ends at the first EOT, the tail without STX is dropped.
         QVERIFY(Write(*c, "\x02"
                           "CLEAR\x04"
                           "LINE5\x04"));
         MarkerAndWait(*c, "\x06\x06");
+        QCOMPARE(FServer->AcksSent(), qint64(3));
         QCOMPARE(FTarget.Calls, QStringList{"ClearDisplayClick"});
     }
 
@@ -368,6 +376,7 @@ private slots:
         QVERIFY(Write(*c, Frame("LOAD" + path.toLocal8Bit())));
         // The marker's ACK shows the LOAD was handled to the end (a pipe is not waited on).
         MarkerAndWait(*c, "\x06\x06");
+        QCOMPARE(FServer->AcksSent(), qint64(2));
         QCOMPARE(FTarget.Calls, loaded ? QStringList{"LoadScriptFile " + path} : QStringList{});
         // Every refusal is in the log.
         QCOMPARE(CountLogEntries(log.LogPath(), QStringLiteral("Remote LOAD refused")), loaded ? 0 : 1);
