@@ -1,9 +1,11 @@
 // What a hostile peer on the show network can make the remote-control server hold. The program's
 // core (the session, in show mode, every cue input on loopback) runs here; an attacker process
 // (this program with --attack) opens many clients at once, floods frames on every one without
-// ever reading an ACK, and replaces each connection the server closes. Printed: the resident memory (VmRSS) of the
-// program before, at its peak during, and after the attack; connections closed at once; clients
-// cut off for unread replies; frames sent and acknowledged.
+// ever reading an ACK, and replaces each connection the server closes. Printed: the resident
+// memory (VmRSS) of the program before, at its peak during, and after the attack; connections
+// closed at once; clients cut off for unread replies; frames acknowledged. (The attacker's byte
+// count is what its kernel took, much of it into connections the server closes unread.)
+//
 // Usage: bench_remote_flood [clients, default 500] [seconds, default 10]
 #include "show/Session.h"
 
@@ -67,7 +69,8 @@ int Attack(quint16 port, int clients, int seconds) {
     // A closed connection is replaced at once, so the pressure lasts the whole time.
     while (t.elapsed() < seconds * 1000LL) {
         for (int& fd : fds) {
-            const ssize_t n = ::send(fd, burst.constData(), size_t(burst.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(fd, burst.constData(), size_t(burst.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0) sent += n;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
                 ::close(fd);
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
 
     QProcess attacker;
     attacker.setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(&attacker, &QProcess::finished, &app, [&] { QTimer::singleShot(500, &app, &QCoreApplication::quit); });
+    QObject::connect(&attacker, &QProcess::finished, &app,
+                     [&] { QTimer::singleShot(500, &app, &QCoreApplication::quit); });
     attacker.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--attack"), QString::number(server.LocalPort()), QString::number(clients),
                     QString::number(seconds)});

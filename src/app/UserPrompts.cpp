@@ -79,7 +79,8 @@ void TCueSafePrompts::ShowMessage(QWidget* parent, const QString& text) {
 }
 
 QMessageBox::StandardButton TCueSafePrompts::Ask(QWidget* parent, const QString& text,
-                                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::Icon icon) {
     if (InCue(QStringLiteral("question"), text)) return QMessageBox::Cancel;
     return FInner->Ask(parent, text, buttons, icon);
 }

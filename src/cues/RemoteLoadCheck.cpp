@@ -35,20 +35,26 @@ TLoadCheck CheckOpenedFile(const QString& canonical) {
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(canonical);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Refuse(QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0)
+        return Refuse(QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     const int statErrno = errno;
     ::close(fd);
-    if (!statted) return Refuse(QStringLiteral("cannot be examined: ") + QString::fromLocal8Bit(std::strerror(statErrno)));
+    if (!statted)
+        return Refuse(QStringLiteral("cannot be examined: ") +
+                      QString::fromLocal8Bit(std::strerror(statErrno)));
     if (!S_ISREG(st.st_mode)) return Refuse(QStringLiteral("not a regular file"));
-    if (st.st_size > kMaxRemoteLoadBytes) return Refuse(QStringLiteral("larger than %1 bytes").arg(kMaxRemoteLoadBytes));
+    if (st.st_size > kMaxRemoteLoadBytes)
+        return Refuse(QStringLiteral("larger than %1 bytes").arg(kMaxRemoteLoadBytes));
     return {true, {}};
 #else
     QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly)) return Refuse(QStringLiteral("cannot be opened: ") + file.errorString());
+    if (!file.open(QIODevice::ReadOnly))
+        return Refuse(QStringLiteral("cannot be opened: ") + file.errorString());
     if (file.isSequential()) return Refuse(QStringLiteral("not a regular file"));
-    if (file.size() > kMaxRemoteLoadBytes) return Refuse(QStringLiteral("larger than %1 bytes").arg(kMaxRemoteLoadBytes));
+    if (file.size() > kMaxRemoteLoadBytes)
+        return Refuse(QStringLiteral("larger than %1 bytes").arg(kMaxRemoteLoadBytes));
     return {true, {}};
 #endif
 }

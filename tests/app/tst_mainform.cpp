@@ -304,7 +304,8 @@ void TstMainForm::showModeKeys() {
     script.SetCell(CaptionScript::ColLine, 150, QStringLiteral("Act 2"));
     FAnswers.TextAnswers = {QStringLiteral("Act 2")};
     QTest::keyClick(grid, Qt::Key_G);
-    QCOMPARE(FAnswers.TextPrompts, QStringList{QStringLiteral("line:Goto line marker?|Enter line number/marker")});
+    QCOMPARE(FAnswers.TextPrompts,
+             QStringList{QStringLiteral("line:Goto line marker?|Enter line number/marker")});
     QCOMPARE(script.CurrentRow(), 150);
     FAnswers.TextAnswers = {QStringLiteral("Act")}; // no exact match: nothing moves
     QTest::keyClick(grid, Qt::Key_G);

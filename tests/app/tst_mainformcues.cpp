@@ -97,7 +97,8 @@ private:
     }
     QString Path(const QString& name) const { return FDir->filePath(name); }
     void SendOsc(const QByteArray& datagram) {
-        QCOMPARE(FOsc.writeDatagram(datagram, QHostAddress::LocalHost, FSession->CueInputs().OscNode().LocalPort()),
+        QCOMPARE(FOsc.writeDatagram(datagram, QHostAddress::LocalHost,
+                                    FSession->CueInputs().OscNode().LocalPort()),
                  qint64(datagram.size()));
     }
 
@@ -215,7 +216,8 @@ void TstMainFormCues::serialPortMenu() {
     FAnswers.AskAnswers = {QMessageBox::No};
     FForm->SerialPortMenuClick(QStringLiteral("/dev/ttyS9"));
     QCOMPARE(FAnswers.Questions,
-             QStringList{QStringLiteral("Replace all 2 configured outputs with the serial port /dev/ttyS9 alone?")});
+             QStringList{
+                 QStringLiteral("Replace all 2 configured outputs with the serial port /dev/ttyS9 alone?")});
     QCOMPARE(FSession->Outputs().Config, two);
     FAnswers.AskAnswers = {QMessageBox::Yes};
     FForm->SerialPortMenuClick(QStringLiteral("/dev/ttyS9"));

@@ -26,10 +26,10 @@ public:
     bool IsShowMode() const override { return ShowMode; }
     void ShowCueByNumber(int act, int scene, int cue, bool useRowNumber) override {
         Record(QStringLiteral("ShowCueByNumber %1 %2 %3 %4")
-                     .arg(act)
-                     .arg(scene)
-                     .arg(cue)
-                     .arg(useRowNumber ? "row" : "cue"));
+                   .arg(act)
+                   .arg(scene)
+                   .arg(cue)
+                   .arg(useRowNumber ? "row" : "cue"));
     }
     int RowCount() const override { return int(Rows.size()) + 1; }
     QString LineCell(int row) const override { return Rows.at(row - 1).Line; }

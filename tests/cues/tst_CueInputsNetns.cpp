@@ -45,15 +45,15 @@ public:
         for (;;) {
             sockaddr_ll from{};
             socklen_t len = sizeof from;
-            const ssize_t n =
-                ::recvfrom(FFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            const ssize_t n = ::recvfrom(FFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n <= 0) break;
             // Each datagram once: as it arrives (loopback shows it only so; a veth pair shows it
             // leaving one end and arriving at the other).
             if (from.sll_pkttype == PACKET_OUTGOING || n < int(sizeof(iphdr))) continue;
             const auto* ip = reinterpret_cast<const iphdr*>(buf);
             const int ipLen = ip->ihl * 4;
-            if (ip->protocol != IPPROTO_UDP || ip->daddr != INADDR_BROADCAST || n < ipLen + int(sizeof(udphdr)))
+            if (ip->protocol != IPPROTO_UDP || ip->daddr != INADDR_BROADCAST ||
+                n < ipLen + int(sizeof(udphdr)))
                 continue;
             const auto* udp = reinterpret_cast<const udphdr*>(buf + ipLen);
             if (ntohs(udp->dest) != 6454) continue;

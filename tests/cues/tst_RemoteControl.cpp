@@ -356,8 +356,10 @@ private slots:
         write(QStringLiteral("SHOW2.LVC"), "x");
         write(QStringLiteral("notes.txt"), "the operator's own document");
         write(QStringLiteral("notes"), "the operator's own document");
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("show.lvc")), dir.filePath(QStringLiteral("link-to-show.lvc"))));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("notes.txt")), dir.filePath(QStringLiteral("notes-link.lvc"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("show.lvc")),
+                            dir.filePath(QStringLiteral("link-to-show.lvc"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("notes.txt")),
+                            dir.filePath(QStringLiteral("notes-link.lvc"))));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/status"), dir.filePath(QStringLiteral("status.lvc"))));
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.lvc"))));
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.lvc"))).constData(), 0600), 0);
@@ -392,8 +394,9 @@ private slots:
         inputs.EnterShowMode();
         QVERIFY(!inputs.RemoteControl().IsListening());
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages.at(0).at(0).toString(),
-                 QStringLiteral("Unable to open Remote Control Socket, has another program got it open already?"));
+        QCOMPARE(
+            messages.at(0).at(0).toString(),
+            QStringLiteral("Unable to open Remote Control Socket, has another program got it open already?"));
     }
 
     void ClientThatNeverReadsIsCutOff() {
