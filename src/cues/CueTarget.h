@@ -87,6 +87,7 @@ public:
     // Loads Path (a script file that Remote::CheckLoadPath accepted) as the caption script
     // (LoadFromFile), makes it the script's current file name and the save dialog's file name,
     // sets the window caption to "Lumivanta Captioning - " + Path and records an undo point
-    // (AddToUndo). A file that cannot be read is reported by the loader's own message.
+    // (AddToUndo). The changed flag stays clear. A file that cannot be read is reported by the
+    // loader's own message, in the non-blocking box: a cue never waits for the operator.
     virtual void LoadScriptFile(const QString& path) = 0;
 };
