@@ -29,7 +29,9 @@
 TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_ptr<TUserPrompts> prompts,
                      QWidget* parent)
     : QMainWindow(parent), FSession(session),
-      FPrompts(prompts ? std::move(prompts) : std::make_unique<TQtUserPrompts>()),
+      FPrompts(
+          std::make_unique<TCueSafePrompts>(prompts ? std::move(prompts) : std::make_unique<TQtUserPrompts>(),
+                                            [this] { return FCueDepth > 0; })),
       FCommandLineScript(std::move(commandLineScript)) {
     setObjectName(QStringLiteral("MainForm"));
     LogFileAdd(QStringLiteral("FormCreate"));

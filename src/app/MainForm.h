@@ -97,7 +97,8 @@ public:
     TOutputPorts* OutputPortsDialog() { return FOutputPorts; }
     // Communications: the Shift-only items follow the Shift key when the menu opens.
     void Communications1Click();
-    // The serial-port menu: Port becomes the only output.
+    // The serial-port menu (edit mode only): Port becomes the only output, after a Yes when it
+    // replaces more than one.
     void SerialPortMenuClick(const QString& port);
     // Grid context menu: which items show, by what has the focus.
     void GridPopupMenuPopup(bool captionEditorFocused);
@@ -135,6 +136,7 @@ public:
     QMenu* View1 = nullptr;
     QMenu* Mode1 = nullptr;
     QMenu* Communications1 = nullptr;
+    QMenu* SerialPort1 = nullptr;
     QMenu* Tools1 = nullptr;
     QMenu* Help1 = nullptr;
     QMenu* GridPopupMenu = nullptr;
@@ -238,6 +240,9 @@ private:
     bool FFileWork = false;
     // Set while a key the window has already handled is passed on to a control (OSC "/key").
     bool FKeySeen = false;
+    // Above 0 while the window acts for a cue from outside (OSC "/key", remote LOAD): nothing
+    // may then wait for the operator (see TCueSafePrompts).
+    int FCueDepth = 0;
     // The Open dialog's remembered file name and folder (Open backups restores them).
     QString FOpenDialogFileName;
     QString FOpenDialogDir;

@@ -191,9 +191,11 @@ void TMainForm::BuildMenus() {
     connect(AddItem(Communications1, QStringLiteral("Edit Output Ports")), &QAction::triggered, this,
             &TMainForm::EditOutputPortsClick);
     // The serial-port menu: the PC's ports, listed as the menu opens; choosing one makes it the
-    // only output (a "Serial Port" entry with that port) and builds the output table.
+    // only output (a "Serial Port" entry with that port) and builds the output table. Edit mode
+    // only.
     QMenu* serial = Communications1->addMenu(QStringLiteral("Serial Port"));
     serial->setObjectName(QStringLiteral("SerialPort1"));
+    SerialPort1 = serial;
     connect(serial, &QMenu::aboutToShow, this, [this, serial] {
         serial->clear();
         const QStringList ports = ListComPorts();
@@ -270,6 +272,18 @@ void TMainForm::GridPopupMenuPopup(bool captionEditorFocused) {
 
 void TMainForm::SerialPortMenuClick(const QString& port) {
     LogFileAdd(QStringLiteral("SerialPortMenuClick"), port);
+    // The live outputs are never replaced during the show (the menu is disabled there too).
+    if (ShowMode()) return;
+    const qsizetype outputs = FSession.Outputs().Config.Entries.size();
+    if (outputs > 1 &&
+        FPrompts->Ask(this,
+                      QStringLiteral("Replace all %1 configured outputs with the serial port %2 alone?")
+                          .arg(outputs)
+                          .arg(port),
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes) {
+        LogFileAdd(QStringLiteral("SerialPortMenuClick"), QStringLiteral("kept the configured outputs"));
+        return;
+    }
     FSession.Outputs().Config.SetSingleSerialPort(port);
     FSession.Outputs().Build();
 }

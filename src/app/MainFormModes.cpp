@@ -30,6 +30,8 @@ void TMainForm::EnterShowMode() {
     SetMenuEnabled(Edit1, false);
     SetMenuEnabled(Search1, false);
     SetMenuEnabled(Tools1, false);
+    // Choosing a serial port replaces every output: not while the show runs.
+    SerialPort1->setEnabled(false);
     BroadcastSyncCue->setEnabled(false);
     ListenSyncCues->setEnabled(false);
     FormResize();
@@ -56,6 +58,7 @@ void TMainForm::EnterEditMode() {
     SetMenuEnabled(Edit1, true);
     SetMenuEnabled(Search1, true);
     SetMenuEnabled(Tools1, true);
+    SerialPort1->setEnabled(true);
     FormResize();
     GoToEdit1->setChecked(true);
     GoToShow1->setChecked(false);
@@ -93,7 +96,8 @@ void TMainForm::ShowMimic1Click() {
 
 void TMainForm::GotoLine1Click() {
     LogFileAdd(QStringLiteral("GotoLine1Click"));
-    const QString answer = FPrompts->TextInput(this, QStringLiteral("Goto line marker?"),
+    // One line, answered with Enter.
+    const QString answer = FPrompts->LineInput(this, QStringLiteral("Goto line marker?"),
                                                QStringLiteral("Enter line number/marker"), {});
     if (answer.isEmpty()) return; // cancelled
     CaptionScript& script = FSession.Script();
@@ -179,7 +183,12 @@ bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modi
         EnterEditMode();
         return true;
     case TShowKeyAction::GotoLine:
-        GotoLine1Click();
+        // From a cue (OSC "/key") the prompt opens once the cue's handler has returned, so that
+        // cues keep arriving while it is open.
+        if (FCueDepth > 0)
+            QMetaObject::invokeMethod(this, &TMainForm::GotoLine1Click, Qt::QueuedConnection);
+        else
+            GotoLine1Click();
         return true;
     case TShowKeyAction::ShowNext:
         // The key never reaches the grid in show mode, whether or not a line went out.

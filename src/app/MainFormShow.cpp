@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ void TMainForm::ConnectShowEngine() {
     // What cues from outside do to the window.
     TSessionCueTarget& target = FSession.CueTarget();
     target.OnMainWindowKeyPress = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        ++FCueDepth;
+        const auto done = qScopeGuard([this] { --FCueDepth; });
         QWidget* focus = QApplication::focusWidget();
         QWidget* receiver = focus && focus->window() == this ? focus : static_cast<QWidget*>(this);
         if (!FormKeyDown(receiver, key, modifiers)) {
@@ -98,10 +101,13 @@ void TMainForm::ConnectShowEngine() {
         QuickTextEnter();
     };
     target.OnLoadScriptFile = [this](const QString& path) {
+        // A file that cannot be read is reported without stopping the remote client's input.
+        ++FCueDepth;
+        const auto done = qScopeGuard([this] { --FCueDepth; });
         if (!LoadFromFile(path)) return;
         FSession.Document().SetSaveFileName(path);
         FSession.Document().SetCurrentScriptName(path);
-        FSession.Script().SetChanged(true);
+        // The script is as the file holds it: nothing to save (the loader cleared the flag).
     };
 
     // The cue inputs listen from start-up to exit; their messages never take the keyboard.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "support/Log.h"
 #include "support/ui/PromptDialogs.h"
 #include "support/ui/ShowMessageBox.h"
 
@@ -46,4 +47,56 @@ void TQtUserPrompts::ShowNonBlockingMessage(QWidget* parent, const QString& text
 QString TQtUserPrompts::TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                                   const QString& defaultValue) {
     return TextInputDialog(caption, prompt, defaultValue, parent);
+}
+
+QString TQtUserPrompts::LineInput(QWidget* parent, const QString& caption, const QString& prompt,
+                                  const QString& defaultValue) {
+    return LineInputDialog(caption, prompt, defaultValue, QString(), parent).value_or(QString());
+}
+
+bool TCueSafePrompts::InCue(const QString& what, const QString& text) const {
+    if (!FInCue || !FInCue()) return false;
+    LogFileAdd(QStringLiteral("Not asked while a cue is handled: ") + what, text);
+    return true;
+}
+
+QString TCueSafePrompts::GetOpenFileName(QWidget* parent, const TFileDialogSpec& spec) {
+    if (InCue(QStringLiteral("open file"), spec.Title)) return {};
+    return FInner->GetOpenFileName(parent, spec);
+}
+
+QString TCueSafePrompts::GetSaveFileName(QWidget* parent, const TFileDialogSpec& spec) {
+    if (InCue(QStringLiteral("save file"), spec.Title)) return {};
+    return FInner->GetSaveFileName(parent, spec);
+}
+
+void TCueSafePrompts::ShowMessage(QWidget* parent, const QString& text) {
+    if (FInCue && FInCue()) {
+        FInner->ShowNonBlockingMessage(parent, text);
+        return;
+    }
+    FInner->ShowMessage(parent, text);
+}
+
+QMessageBox::StandardButton TCueSafePrompts::Ask(QWidget* parent, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::Icon icon) {
+    if (InCue(QStringLiteral("question"), text)) return QMessageBox::Cancel;
+    return FInner->Ask(parent, text, buttons, icon);
+}
+
+void TCueSafePrompts::ShowNonBlockingMessage(QWidget* parent, const QString& text) {
+    FInner->ShowNonBlockingMessage(parent, text);
+}
+
+QString TCueSafePrompts::TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                                   const QString& defaultValue) {
+    if (InCue(QStringLiteral("text input"), caption)) return {};
+    return FInner->TextInput(parent, caption, prompt, defaultValue);
+}
+
+QString TCueSafePrompts::LineInput(QWidget* parent, const QString& caption, const QString& prompt,
+                                   const QString& defaultValue) {
+    if (InCue(QStringLiteral("line input"), caption)) return {};
+    return FInner->LineInput(parent, caption, prompt, defaultValue);
 }

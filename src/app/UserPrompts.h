@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 struct TFileDialogSpec {
@@ -32,6 +35,9 @@ public:
     // A text typed by the operator (the default offered); empty on Cancel.
     virtual QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                               const QString& defaultValue) = 0;
+    // One line typed by the operator, answered with Enter; empty on Cancel.
+    virtual QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
+                              const QString& defaultValue) = 0;
 };
 
 // The real dialogs.
@@ -45,4 +51,35 @@ public:
     void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
     QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& defaultValue) override;
+    QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& defaultValue) override;
+};
+
+// The window's prompts while a cue from outside (OSC, remote control) is being handled. Such a
+// handler must never wait for the operator: its input would stop until the box closed, and the
+// cues queued meanwhile would then fire in a burst. While InCue() is true, a message is shown
+// in the non-blocking box instead, and a question that needs an answer is not asked (it is
+// logged and answered as Cancel). Otherwise every call goes to Inner unchanged. Commands that
+// a cue may start and that ask something (Goto Line) are run from the event loop instead.
+class TCueSafePrompts final : public TUserPrompts {
+public:
+    TCueSafePrompts(std::unique_ptr<TUserPrompts> inner, std::function<bool()> inCue)
+        : FInner(std::move(inner)), FInCue(std::move(inCue)) {}
+
+    QString GetOpenFileName(QWidget* parent, const TFileDialogSpec& spec) override;
+    QString GetSaveFileName(QWidget* parent, const TFileDialogSpec& spec) override;
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
+    QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& defaultValue) override;
+    QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& defaultValue) override;
+
+private:
+    bool InCue(const QString& what, const QString& text) const;
+
+    std::unique_ptr<TUserPrompts> FInner;
+    std::function<bool()> FInCue;
 };

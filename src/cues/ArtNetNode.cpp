@@ -17,9 +17,10 @@ TArtNetNode::TArtNetNode(TDmxControl& dmx, QHostAddress listenAddress, quint16 l
 
 bool TArtNetNode::Open() {
     if (IsOpen()) return true;
-    // Shared binding: other Art-Net programs on this computer that share the port (visualisers,
-    // desk software) can listen beside us; a program holding the port exclusively still fails us.
-    if (!FSocket.bind(FListenAddress, FListenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    // The port is ours alone: with address reuse, another program binding it the same way would
+    // take the unicast ArtDmx and ArtPoll meant for us, and neither side would see a conflict.
+    // A program that already holds the port makes the open fail, and the operator is told.
+    if (!FSocket.bind(FListenAddress, FListenPort, QUdpSocket::DontShareAddress)) {
         LogFileAdd(QStringLiteral("ArtNetWSocket open failed"), FSocket.errorString());
         emit MessageRaised(kOpenFailedMessage);
         return false;

@@ -8,6 +8,7 @@ TCueInputs::TCueInputs(TCueTarget& target, const TCueInputPorts& ports, QObject*
     connect(&FDmx, &TDmxControl::MessageRaised, this, &TCueInputs::MessageRaised);
     connect(&FArtNet, &TArtNetNode::MessageRaised, this, &TCueInputs::MessageRaised);
     connect(&FOsc, &TOscNode::MessageRaised, this, &TCueInputs::MessageRaised);
+    connect(&FRemote, &TRemoteControlServer::MessageRaised, this, &TCueInputs::MessageRaised);
 }
 
 void TCueInputs::Start() {

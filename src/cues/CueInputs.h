@@ -3,7 +3,8 @@
 //
 //   Start()          start-up: opens the Art-Net listener, then the OSC listener (each raises its
 //                    message when its port is taken; the program goes on without it)
-//   EnterShowMode()  opens the remote-control server
+//   EnterShowMode()  opens the remote-control server (raising its message when port 11000 is
+//                    taken; the show goes on without remote control)
 //   EnterEditMode()  closes it
 //
 // The DMX setup dialog edits Dmx(); the settings are moved with Dmx().LoadFromSettings and

@@ -14,7 +14,7 @@
 //   remote "LINE" (show mode only)  -> RowCount, LineCell, SelectRow(first match), GridRightArrowPress
 //   remote "TEXT"                   -> QuickTextSend(text)
 //   remote "CLEAR"                  -> ClearDisplayClick()
-//   remote "LOAD" (regular file)    -> LoadScriptFile(path)
+//   remote "LOAD" (a .lvc script)   -> LoadScriptFile(path)
 //
 // The session owns one TCueInputs (cues/CueInputs.h) and wires it:
 //   - start-up, after the settings are read: Dmx().LoadFromSettings(settings), then Start()
@@ -84,9 +84,10 @@ public:
     // The "Clear Display" button (ClearDisplayClick).
     virtual void ClearDisplayClick() = 0;
 
-    // Loads Path (an existing regular file, checked by the caller) as the caption script
+    // Loads Path (a script file that Remote::CheckLoadPath accepted) as the caption script
     // (LoadFromFile), makes it the script's current file name and the save dialog's file name,
     // sets the window caption to "Lumivanta Captioning - " + Path and records an undo point
-    // (AddToUndo). A file that cannot be read is reported by the loader's own message.
+    // (AddToUndo). The changed flag stays clear. A file that cannot be read is reported by the
+    // loader's own message, in the non-blocking box: a cue never waits for the operator.
     virtual void LoadScriptFile(const QString& path) = 0;
 };

@@ -1,10 +1,10 @@
 #include "cues/RemoteControl.h"
 
 #include "cues/CueTarget.h"
+#include "cues/RemoteLoadCheck.h"
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -24,6 +24,7 @@ bool TRemoteControlServer::Open() {
     if (FServer.isListening()) return true;
     if (!FServer.listen(FListenAddress, FListenPort)) {
         LogFileAdd(QStringLiteral("RemoteSocket open failed"), FServer.errorString());
+        emit MessageRaised(kOpenFailedMessage);
         return false;
     }
     LogFileAdd(QStringLiteral("RemoteSocket listening"), QString::number(FServer.serverPort()));
@@ -47,14 +48,27 @@ void TRemoteControlServer::DisconnectClients() {
 }
 
 void TRemoteControlServer::RemoteSocketClientConnect() {
+    bool added = false;
     while (QTcpSocket* c = FServer.nextPendingConnection()) {
+        if (FClients.size() >= kMaxClients) {
+            ++FConnectionsRefused;
+            LogFileAdd(QStringLiteral("RemoteSocket connection closed, too many clients"),
+                       c->peerAddress().toString());
+            c->abort();
+            c->deleteLater();
+            continue;
+        }
+        added = true;
+        // Replies are single bytes: a small kernel buffer is plenty, and a client that does not
+        // read them fills it soon, so its unsent replies reach the limit below soon too.
+        c->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         FClients.insert(c, Remote::TRemoteFrameAssembler());
         connect(c, &QTcpSocket::readyRead, this,
                 [this, c] { GuardedCall([&] { RemoteSocketDataAvailable(c); }); });
         connect(c, &QTcpSocket::disconnected, this, [this, c] { ClientGone(c); });
         LogFileAdd(QStringLiteral("RemoteSocketClientConnect"), c->peerAddress().toString());
     }
-    emit ClientCountChanged();
+    if (added) emit ClientCountChanged();
 }
 
 void TRemoteControlServer::ClientGone(QTcpSocket* c) {
@@ -82,20 +96,31 @@ void TRemoteControlServer::RemoteSocketDataAvailable(QTcpSocket* client) {
                 LogFileAdd(QStringLiteral("Remote frame dropped in edit mode"));
                 continue;
             }
+            // The ACK is on its way before the command acts.
             c->write(QByteArray(1, Remote::kAck));
+            c->flush();
+            ++FAcksSent;
+            if (c->bytesToWrite() > kMaxUnsentReplies) {
+                ++FClientsCutOff;
+                CutOff(c, QStringLiteral("RemoteSocket replies not read, client cut off"));
+                return;
+            }
             GuardedCall([&] { HandleFrame(frame); });
         }
         if (r.Overflow && c) {
-            LogFileAdd(QStringLiteral("RemoteSocket frame too long, client cut off"),
-                       c->peerAddress().toString());
-            c->disconnect(this);
-            FClients.remove(c);
-            c->abort();
-            c->deleteLater();
-            emit ClientCountChanged();
+            CutOff(c, QStringLiteral("RemoteSocket frame too long, client cut off"));
             return;
         }
     }
+}
+
+void TRemoteControlServer::CutOff(QTcpSocket* c, const QString& why) {
+    LogFileAdd(why, c->peerAddress().toString());
+    c->disconnect(this);
+    FClients.remove(c);
+    c->abort();
+    c->deleteLater();
+    emit ClientCountChanged();
 }
 
 void TRemoteControlServer::HandleFrame(QByteArrayView frame) {
@@ -122,9 +147,12 @@ void TRemoteControlServer::HandleFrame(QByteArrayView frame) {
         return;
     case Remote::TCommandKind::Load: {
         LogFileAdd(QStringLiteral("Remote LOAD"), argument);
-        // Only an existing regular file: a device, pipe or folder would block or fail the loader.
-        const QFileInfo fi(argument);
-        if (argument.isEmpty() || !fi.exists() || !fi.isFile()) return;
+        // The path becomes the Save target: only a caption script that can be read at once.
+        const Remote::TLoadCheck check = Remote::CheckLoadPath(argument);
+        if (!check.Ok) {
+            LogFileAdd(QStringLiteral("Remote LOAD refused"), argument + QStringLiteral(": ") + check.Reason);
+            return;
+        }
         FTarget.LoadScriptFile(argument);
         return;
     }

@@ -46,6 +46,11 @@ public:
         F.TextPrompts << caption + QLatin1Char('|') + prompt;
         return Take(F.TextAnswers);
     }
+    // One-line prompts are recorded and answered like text prompts, marked "line:".
+    QString LineInput(QWidget*, const QString& caption, const QString& prompt, const QString&) override {
+        F.TextPrompts << QStringLiteral("line:") + caption + QLatin1Char('|') + prompt;
+        return Take(F.TextAnswers);
+    }
 
 private:
     static QString Take(std::deque<QString>& q) {

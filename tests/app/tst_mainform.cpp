@@ -302,11 +302,12 @@ void TstMainForm::showModeKeys() {
     QTRY_VERIFY(FForm->QuickText->hasFocus());
     grid->setFocus();
     script.SetCurrentRow(10);
-    // G asks for a line number or marker: the first line with exactly that Line cell.
+    // G asks, on one line, for a line number or marker: the first line with exactly that Line cell.
     script.SetCell(CaptionScript::ColLine, 150, QStringLiteral("Act 2"));
     FAnswers.TextAnswers = {QStringLiteral("Act 2")};
     QTest::keyClick(grid, Qt::Key_G);
-    QCOMPARE(FAnswers.TextPrompts, QStringList{QStringLiteral("Goto line marker?|Enter line number/marker")});
+    QCOMPARE(FAnswers.TextPrompts,
+             QStringList{QStringLiteral("line:Goto line marker?|Enter line number/marker")});
     QCOMPARE(script.CurrentRow(), 150);
     FAnswers.TextAnswers = {QStringLiteral("Act")}; // no exact match: nothing moves
     QTest::keyClick(grid, Qt::Key_G);

@@ -7,6 +7,8 @@
 #include <QKeySequence>
 #include <QStringList>
 
+#include <functional>
+
 class TRecordingCueTarget : public TCueTarget {
 public:
     struct TRow {
@@ -17,28 +19,37 @@ public:
     QList<TRow> Rows; // script lines 1..n (row 0, the title row, is implied)
     QStringList Calls;
     int SelectedRow = 1;
+    // Called with each call's text just before it is recorded (to look at the world as the
+    // call happens).
+    std::function<void(const QString&)> OnCall;
 
     bool IsShowMode() const override { return ShowMode; }
     void ShowCueByNumber(int act, int scene, int cue, bool useRowNumber) override {
-        Calls << QStringLiteral("ShowCueByNumber %1 %2 %3 %4")
-                     .arg(act)
-                     .arg(scene)
-                     .arg(cue)
-                     .arg(useRowNumber ? "row" : "cue");
+        Record(QStringLiteral("ShowCueByNumber %1 %2 %3 %4")
+                   .arg(act)
+                   .arg(scene)
+                   .arg(cue)
+                   .arg(useRowNumber ? "row" : "cue"));
     }
     int RowCount() const override { return int(Rows.size()) + 1; }
     QString LineCell(int row) const override { return Rows.at(row - 1).Line; }
     QString CueCell(int row) const override { return Rows.at(row - 1).Cue; }
     void SelectRow(int row) override {
         SelectedRow = row;
-        Calls << QStringLiteral("SelectRow %1").arg(row);
+        Record(QStringLiteral("SelectRow %1").arg(row));
     }
-    void GridRightArrowPress() override { Calls << QStringLiteral("GridRightArrowPress"); }
+    void GridRightArrowPress() override { Record(QStringLiteral("GridRightArrowPress")); }
     void MainWindowKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers) override {
-        Calls << QStringLiteral("MainWindowKeyPress %1")
-                     .arg(QKeySequence(QKeyCombination(modifiers, key)).toString());
+        Record(QStringLiteral("MainWindowKeyPress %1")
+                   .arg(QKeySequence(QKeyCombination(modifiers, key)).toString()));
     }
-    void QuickTextSend(const QString& text) override { Calls << QStringLiteral("QuickTextSend ") + text; }
-    void ClearDisplayClick() override { Calls << QStringLiteral("ClearDisplayClick"); }
-    void LoadScriptFile(const QString& path) override { Calls << QStringLiteral("LoadScriptFile ") + path; }
+    void QuickTextSend(const QString& text) override { Record(QStringLiteral("QuickTextSend ") + text); }
+    void ClearDisplayClick() override { Record(QStringLiteral("ClearDisplayClick")); }
+    void LoadScriptFile(const QString& path) override { Record(QStringLiteral("LoadScriptFile ") + path); }
+
+private:
+    void Record(const QString& call) {
+        if (OnCall) OnCall(call);
+        Calls << call;
+    }
 };

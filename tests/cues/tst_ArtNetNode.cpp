@@ -12,7 +12,31 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace TestArtNet;
+
+namespace {
+// Another program binding a UDP port the way Art-Net tools that share the port do: address reuse
+// on. Returns the socket, or -1 when the bind was refused.
+int BindWithAddressReuse(quint32 address, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
 
 class TestArtNetNode : public QObject {
     Q_OBJECT
@@ -205,6 +229,35 @@ private slots:
                  QStringLiteral("Unable to open Art-Net Socket, has another program got it open already?"));
         // The first node goes on working.
         SendMarkerAndWait();
+    }
+
+    void PortIsNotSharedWithAnotherProgram_data() {
+        QTest::addColumn<quint32>("otherAddress");
+        QTest::newRow("same address") << quint32(INADDR_LOOPBACK);
+        QTest::newRow("any address") << quint32(INADDR_ANY);
+    }
+    void PortIsNotSharedWithAnotherProgram() {
+        QFETCH(quint32, otherAddress);
+        // A program that comes later and asks to share the port is refused, so it cannot take
+        // the unicast ArtDmx and ArtPoll meant for us...
+        const int later = BindWithAddressReuse(otherAddress, FNode->LocalPort());
+        if (later >= 0) ::close(later);
+        QCOMPARE(later, -1);
+        SendMarkerAndWait();
+        // ...and a program that holds the port already, sharing or not, makes our open fail
+        // with the message.
+        const int earlier = BindWithAddressReuse(otherAddress, 0);
+        QVERIFY(earlier >= 0);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        QCOMPARE(::getsockname(earlier, reinterpret_cast<sockaddr*>(&a), &len), 0);
+        TArtNetNode second(*FDmx, QHostAddress::LocalHost, ntohs(a.sin_port));
+        QSignalSpy spy(&second, &TArtNetNode::MessageRaised);
+        const bool opened = second.Open();
+        ::close(earlier);
+        QVERIFY(!opened);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), TArtNetNode::kOpenFailedMessage);
     }
 };
 

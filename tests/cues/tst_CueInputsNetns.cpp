@@ -15,9 +15,62 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace TestArtNet;
 
 namespace {
+// Sees every ArtPollReply sent to 255.255.255.255:6454 as it arrives, on any interface of the
+// namespace. The program's listener holds port 6454 alone (a second socket on the port is
+// refused), so the broadcast is watched below the sockets instead of received beside them.
+class TPollReplyCapture {
+public:
+    TPollReplyCapture() {
+        FFd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_IP));
+    }
+    ~TPollReplyCapture() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    bool IsOpen() const { return FFd >= 0; }
+    // The payloads captured so far, in order.
+    QList<QByteArray> Take() {
+        unsigned char buf[2048];
+        for (;;) {
+            sockaddr_ll from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(FFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n <= 0) break;
+            // Each datagram once: as it arrives (loopback shows it only so; a veth pair shows it
+            // leaving one end and arriving at the other).
+            if (from.sll_pkttype == PACKET_OUTGOING || n < int(sizeof(iphdr))) continue;
+            const auto* ip = reinterpret_cast<const iphdr*>(buf);
+            const int ipLen = ip->ihl * 4;
+            if (ip->protocol != IPPROTO_UDP || ip->daddr != INADDR_BROADCAST ||
+                n < ipLen + int(sizeof(udphdr)))
+                continue;
+            const auto* udp = reinterpret_cast<const udphdr*>(buf + ipLen);
+            if (ntohs(udp->dest) != 6454) continue;
+            const QByteArray payload(reinterpret_cast<const char*>(buf + ipLen + sizeof(udphdr)),
+                                     ntohs(udp->len) - int(sizeof(udphdr)));
+            if (payload.mid(8, 2) == QByteArray("\x00\x21", 2)) FReplies << payload; // OpPollReply
+        }
+        QList<QByteArray> r;
+        r.swap(FReplies);
+        return r;
+    }
+
+private:
+    int FFd = -1;
+    QList<QByteArray> FReplies;
+};
+
 bool Run(const QString& cmd) {
     QProcess p;
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), cmd});
@@ -30,12 +83,19 @@ class TestCueInputsNetns : public QObject {
 
     TRecordingCueTarget FTarget;
     std::unique_ptr<TCueInputs> FInputs;
-    QUdpSocket FReplyCatcher;
+    TPollReplyCapture FReplyCatcher;
+    QList<QByteArray> FReplies;
     QByteArray FVethMac;
 
     QByteArray NextReply() {
-        if (!QTest::qWaitFor([&] { return FReplyCatcher.hasPendingDatagrams(); }, 5000)) return {};
-        return FReplyCatcher.receiveDatagram().data();
+        if (!QTest::qWaitFor(
+                [&] {
+                    FReplies += FReplyCatcher.Take();
+                    return !FReplies.isEmpty();
+                },
+                5000))
+            return {};
+        return FReplies.takeFirst();
     }
 
 private slots:
@@ -57,10 +117,7 @@ private slots:
         FVethMac = QByteArray::fromHex(QByteArray(words[at + 1]).replace(':', ""));
         QCOMPARE(FVethMac.size(), 6);
 
-        // The captured broadcast: bound to the broadcast address, so it sees only broadcasts and
-        // never takes a unicast datagram meant for the program's listener on the same port.
-        QVERIFY(FReplyCatcher.bind(QHostAddress::Broadcast, 6454,
-                                   QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        QVERIFY(FReplyCatcher.IsOpen());
         FTarget.Rows = {{"1", "10"}, {"5", "12a"}};
         FInputs = std::make_unique<TCueInputs>(FTarget);
         QSignalSpy messages(FInputs.get(), &TCueInputs::MessageRaised);
