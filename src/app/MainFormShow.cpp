@@ -103,7 +103,10 @@ void TMainForm::ConnectShowEngine() {
         QWidget* appFocus = QApplication::focusWidget();
         QWidget* windowFocus = QuickText->window()->focusWidget();
         QuickText->setFocus();
-        QuickText->setText(text);
+        {
+            const QSignalBlocker block(QuickText);
+            QuickText->setText(FSession.ShowEngine().QuickText().TypeText(QString(), text));
+        }
         QuickTextEnter();
         if (windowFocus != QuickText) {
             if (windowFocus) windowFocus->setFocus();

@@ -79,6 +79,11 @@ QString TQuickText::QuickTextChange(const QString& text) {
     }
 }
 
+QString TQuickText::TypeText(QString box, const QString& text) {
+    for (const QChar ch : text) box = QuickTextChange(box + ch);
+    return box;
+}
+
 void TQuickText::QuickTextEnterKey(const QString& text) {
     LogFileAdd(QStringLiteral("QuickTextKeyDown"), QStringLiteral("13"));
     if (text.isEmpty()) ResetLineImage();

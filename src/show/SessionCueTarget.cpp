@@ -50,7 +50,7 @@ void TSessionCueTarget::QuickTextSend(const QString& text) {
     }
     // As if typed, then Enter: the words that fit the sign go out as the text overflows.
     TQuickText& quickText = FSession.ShowEngine().QuickText();
-    quickText.QuickTextEnterKey(quickText.QuickTextChange(text));
+    quickText.QuickTextEnterKey(quickText.TypeText(QString(), text));
 }
 
 void TSessionCueTarget::ClearDisplayClick() { FSession.ShowEngine().QuickText().ClearDisplayClick(); }

@@ -95,32 +95,7 @@ private slots:
         MakeForm(true);
         FForm->Grid()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FForm->Grid()));
-        TQuickText& quickText = FSession->ShowEngine().QuickText();
-        const TSignFonts& fonts = FSession->SignFonts();
-        QString text;
-        for (int i = 0; i < 30; ++i) text += QStringLiteral("word%1 ").arg(i);
-        text += QStringLiteral("last");
-        QVERIFY(fonts.IsStringTooWide(Cp1252::Encode(text)));
-        QList<QByteArray> sent;
-        QObject::connect(&quickText, &TQuickText::lineImageChanged, this, [&] {
-            if (quickText.SentCount() > sent.size()) sent << quickText.LastSent()[0];
-        });
-        FSession->CueTarget().QuickTextSend(text);
-        QVERIFY2(sent.size() >= 3, qPrintable(QString::number(sent.size())));
-        // No message carries more than fits on the sign; together they carry all the words.
-        QString carried;
-        for (const QByteArray& m : sent) {
-            // After TAB, the roll speed and the italic-off code, before CR.
-            QByteArray line = m.mid(m.indexOf('\t') + 4).chopped(1);
-            const QByteArray italicOff = SignCodes::ReplaceItalicCode(QByteArray(), 16);
-            QVERIFY(line.startsWith(italicOff));
-            line = line.mid(italicOff.size());
-            QVERIFY2(!fonts.IsStringTooWide(line), line.constData());
-            carried += QString::fromLatin1(line);
-        }
-        QVERIFY(carried.contains(QStringLiteral("word0 ")));
-        QVERIFY(carried.contains(QStringLiteral("word29 ")));
-        QVERIFY(sent.last().contains("last"));
+        CheckRemoteText();
         QVERIFY(FForm->QuickText->text().isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FForm->Grid()));
         QVERIFY(!FSession->ShowEngine().Navigation().QuickTextFocused());
@@ -130,6 +105,19 @@ private slots:
         FSession->Script().SetCurrentRow(2);
         FSession->CueTarget().MainWindowKeyPress(Qt::Key_Right, Qt::NoModifier);
         QCOMPARE(FSession->Script().CurrentRow(), 3);
+    }
+
+    // Without a window (the session alone) a remote TEXT goes out the same way.
+    void aRemoteTextWithoutTheWindow() {
+        TSessionOptions options;
+        options.SettingsFile = Path(QStringLiteral("settings.ini"));
+        options.LogFolder = Path(QStringLiteral("log"));
+        options.BackupFolder = Path(QStringLiteral("backups"));
+        options.CuePorts = TCueInputPorts::Loopback();
+        FSession = std::make_unique<TSession>(options);
+        QVERIFY(FSession->LoadSignFonts());
+        QVERIFY(FSession->ShowMode());
+        CheckRemoteText();
     }
 
     // The line mimic is one line of the current sign font, as high as the font.
@@ -176,6 +164,39 @@ private slots:
     }
 
 private:
+    // Sends a text three sign lines long as a remote TEXT and checks what went out.
+    void CheckRemoteText() {
+        TQuickText& quickText = FSession->ShowEngine().QuickText();
+        const TSignFonts& fonts = FSession->SignFonts();
+        QString text;
+        for (int i = 0; i < 30; ++i) text += QStringLiteral("word%1 ").arg(i);
+        text += QStringLiteral("last");
+        QVERIFY(fonts.IsStringTooWide(Cp1252::Encode(text)));
+        QList<QByteArray> sent;
+        const QMetaObject::Connection c = QObject::connect(&quickText, &TQuickText::lineImageChanged, this, [&] {
+            if (quickText.SentCount() > FSentBefore + sent.size()) sent << quickText.LastSent()[0];
+        });
+        FSentBefore = quickText.SentCount();
+        FSession->CueTarget().QuickTextSend(text);
+        QObject::disconnect(c);
+        // Enter's message is the last one (no redraw follows it).
+        if (quickText.SentCount() > FSentBefore + sent.size()) sent << quickText.LastSent()[0];
+        QCOMPARE(quickText.SentCount(), FSentBefore + sent.size());
+        QVERIFY2(sent.size() >= 3, qPrintable(QString::number(sent.size())));
+        // No message carries more than fits on the sign; together they carry the whole text.
+        QString carried;
+        const QByteArray italicOff = SignCodes::ReplaceItalicCode(QByteArray(), 16);
+        for (const QByteArray& m : sent) {
+            // After TAB, the roll speed and the italic-off code, before CR.
+            QByteArray line = m.mid(m.indexOf('\t') + 4).chopped(1);
+            QVERIFY(line.startsWith(italicOff));
+            line = line.mid(italicOff.size());
+            QVERIFY2(!fonts.IsStringTooWide(line), line.constData());
+            carried += QString::fromLatin1(line);
+        }
+        QCOMPARE(carried, text);
+    }
+
     QString Path(const QString& name) const { return FDir->filePath(name); }
     void MakeForm(bool withScript) {
         TSessionOptions options;
@@ -203,6 +224,7 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TMainForm> FForm;
     TScriptedPrompts::TShared FAnswers;
+    int FSentBefore = 0;
 };
 
 QTEST_MAIN(TstMainFormShow)
