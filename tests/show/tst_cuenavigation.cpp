@@ -39,6 +39,15 @@ public:
             Nav.PollTimers();
         }
     }
+    // As in the program: the timers fire on the millisecond, the show timer ticks every
+    // TickMs at its own phase.
+    void RunShowTimer(qint64 ms, qint64 tickMs, qint64 phase) {
+        for (qint64 t = 0; t < ms; ++t) {
+            Clock.Advance(1);
+            Nav.PollTimers();
+            if (Clock.NowMs() % tickMs == phase) Nav.AutoRunStep();
+        }
+    }
 };
 
 // A numbered caption line: Line, CUE, Justification, Bright, Speed, Timing, Caption.
@@ -185,21 +194,33 @@ private slots:
         for (int row = 2; row <= 8; ++row) recorded << TCueNavigation::TimingStepMs(r.Script.Cell(CaptionScript::ColTiming, row));
         QCOMPARE(recorded, QList<qint64>({1500, 100, 1900, 100, 100, 1600, 1200}));
 
-        // Replay: Right on START AUTO starts the run.
-        r.Shown.clear();
-        r.ShownAt.clear();
-        r.Clock.Advance(5000);
-        r.Script.SetCurrentRow(1);
-        QVERIFY(r.Nav.ShowNextAction());
-        r.Run(12000);
-        QCOMPARE(r.Shown, QList<int>({2, 3, 4, 5, 6, 7, 8, 9}));
-        QVERIFY(!r.Nav.AutoRunning());
-        // Each line is up for its recorded time, within one tick (10 ms here), without drift.
-        qint64 due = r.ShownAt.at(0);
-        for (int i = 0; i < recorded.size(); ++i) {
-            due += recorded.at(i);
-            const qint64 late = r.ShownAt.at(i + 1) - due;
-            QVERIFY2(late >= 0 && late <= 10, qPrintable(QStringLiteral("line %1 is %2 ms late").arg(i + 1).arg(late)));
+        // Replay: Right on START AUTO starts the run; the show timer ticks every 100 ms, at
+        // every phase against the press.
+        std::vector<QStringList> recordedScript;
+        for (int row = 0; row < r.Script.RowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < r.Script.ColCount(); ++col) cells << r.Script.Cell(col, row);
+            recordedScript.push_back(cells);
+        }
+        for (qint64 phase = 0; phase < 100; phase += 7) {
+            r.Script.ReplaceAll(std::vector<QStringList>(recordedScript), r.Script.ColCount());
+            r.Shown.clear();
+            r.ShownAt.clear();
+            r.Clock.Advance(5000);
+            r.Script.SetCurrentRow(1);
+            QVERIFY(r.Nav.ShowNextAction());
+            r.RunShowTimer(12000, 100, phase);
+            const QString where = QStringLiteral("phase %1: ").arg(phase);
+            QVERIFY2(r.Shown == QList<int>({2, 3, 4, 5, 6, 7, 8, 9}), qPrintable(where));
+            QVERIFY(!r.Nav.AutoRunning());
+            // Each line is up for its recorded time, within one show-timer tick, without drift.
+            qint64 due = r.ShownAt.at(0);
+            for (int i = 0; i < recorded.size(); ++i) {
+                due += recorded.at(i);
+                const qint64 late = r.ShownAt.at(i + 1) - due;
+                QVERIFY2(late >= 0 && late <= 100,
+                         qPrintable(where + QStringLiteral("line %1 is %2 ms late").arg(i + 1).arg(late)));
+            }
         }
     }
 
