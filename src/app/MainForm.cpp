@@ -235,8 +235,10 @@ void TMainForm::ApplySettingsToWindow() {
     // move it by the title bar on every start).
     const QSize size = s.MainWidth > 0 && s.MainHeight > 0 ? QSize(std::max(s.MainWidth, 801), s.MainHeight)
                                                            : QSize(1085, 706);
-    if (s.MainLeft >= 0 && s.MainTop >= 0) setGeometry(QRect(QPoint(s.MainLeft, s.MainTop), size));
-    else resize(size);
+    if (s.MainLeft >= 0 && s.MainTop >= 0)
+        setGeometry(QRect(QPoint(s.MainLeft, s.MainTop), size));
+    else
+        resize(size);
 }
 
 void TMainForm::StoreWindowInSettings() {

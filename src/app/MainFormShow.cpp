@@ -65,12 +65,11 @@ void TMainForm::ConnectShowEngine() {
     connect(&engine, &TShowEngine::message, this,
             [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
     connect(&engine, &TShowEngine::syncLabelChanged, SyncLabel, &QLabel::setText);
-    connect(&engine.QuickText(), &TQuickText::lineImageChanged, this,
-            [this](const QImage& image) {
-                // The line mimic is one sign line of the current font: as high as its image.
-                LineImage->setFixedSize(image.width(), image.height());
-                LineImage->SetImage(image);
-            });
+    connect(&engine.QuickText(), &TQuickText::lineImageChanged, this, [this](const QImage& image) {
+        // The line mimic is one sign line of the current font: as high as its image.
+        LineImage->setFixedSize(image.width(), image.height());
+        LineImage->SetImage(image);
+    });
 
     // The cues' rules need to know where the keyboard is: while the quick-text box has it,
     // nothing goes out, and it owns the Right arrow.
@@ -109,8 +108,10 @@ void TMainForm::ConnectShowEngine() {
         }
         QuickTextEnter();
         if (windowFocus != QuickText) {
-            if (windowFocus) windowFocus->setFocus();
-            else QuickText->clearFocus();
+            if (windowFocus)
+                windowFocus->setFocus();
+            else
+                QuickText->clearFocus();
         }
         if (appFocus && appFocus != QuickText && appFocus != windowFocus) appFocus->setFocus();
     };

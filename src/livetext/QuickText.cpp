@@ -80,7 +80,8 @@ QString TQuickText::QuickTextChange(const QString& text) {
 }
 
 QString TQuickText::TypeText(QString box, const QString& text) {
-    for (const QChar ch : text) box = QuickTextChange(box + ch);
+    for (const QChar ch : text)
+        box = QuickTextChange(box + ch);
     return box;
 }
 

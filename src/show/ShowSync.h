@@ -7,10 +7,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-
-#include <functional>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>

@@ -2,11 +2,11 @@
 // text sent by a remote controller, the line mimic's size, and the window's place between runs.
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
+#include "app/ModePicture.h"
 #include "editor/ui/CaptionGrid.h"
 #include "livetext/ui/QTWindow.h"
-#include "render/SignFonts.h"
-#include "app/ModePicture.h"
 #include "render/SignCodes.h"
+#include "render/SignFonts.h"
 #include "script/ScriptFile.h"
 #include "show/Session.h"
 #include "support/Cp1252.h"
@@ -155,8 +155,10 @@ private slots:
             FForm.reset();
             FSession.reset();
             QSettings ini(Path(QStringLiteral("settings.ini")), QSettings::IniFormat);
-            saved << QList<int>{ini.value(QStringLiteral("MainLeft")).toInt(), ini.value(QStringLiteral("MainTop")).toInt(),
-                                ini.value(QStringLiteral("MainWidth")).toInt(), ini.value(QStringLiteral("MainHeight")).toInt()};
+            saved << QList<int>{ini.value(QStringLiteral("MainLeft")).toInt(),
+                                ini.value(QStringLiteral("MainTop")).toInt(),
+                                ini.value(QStringLiteral("MainWidth")).toInt(),
+                                ini.value(QStringLiteral("MainHeight")).toInt()};
         }
         QCOMPARE(saved.at(0), QList<int>({140, 90, 900, 640}));
         QCOMPARE(saved.at(1), saved.at(0));
@@ -169,13 +171,15 @@ private:
         TQuickText& quickText = FSession->ShowEngine().QuickText();
         const TSignFonts& fonts = FSession->SignFonts();
         QString text;
-        for (int i = 0; i < 30; ++i) text += QStringLiteral("word%1 ").arg(i);
+        for (int i = 0; i < 30; ++i)
+            text += QStringLiteral("word%1 ").arg(i);
         text += QStringLiteral("last");
         QVERIFY(fonts.IsStringTooWide(Cp1252::Encode(text)));
         QList<QByteArray> sent;
-        const QMetaObject::Connection c = QObject::connect(&quickText, &TQuickText::lineImageChanged, this, [&] {
-            if (quickText.SentCount() > FSentBefore + sent.size()) sent << quickText.LastSent()[0];
-        });
+        const QMetaObject::Connection c =
+            QObject::connect(&quickText, &TQuickText::lineImageChanged, this, [&] {
+                if (quickText.SentCount() > FSentBefore + sent.size()) sent << quickText.LastSent()[0];
+            });
         FSentBefore = quickText.SentCount();
         FSession->CueTarget().QuickTextSend(text);
         QObject::disconnect(c);

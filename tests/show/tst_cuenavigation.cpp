@@ -191,7 +191,8 @@ private slots:
         QVERIFY(r.Script.IsAutoStart(1));
         QVERIFY(r.Script.IsAutoStop(10));
         QList<qint64> recorded;
-        for (int row = 2; row <= 8; ++row) recorded << TCueNavigation::TimingStepMs(r.Script.Cell(CaptionScript::ColTiming, row));
+        for (int row = 2; row <= 8; ++row)
+            recorded << TCueNavigation::TimingStepMs(r.Script.Cell(CaptionScript::ColTiming, row));
         QCOMPARE(recorded, QList<qint64>({1500, 100, 1900, 100, 100, 1600, 1200}));
 
         // Replay: Right on START AUTO starts the run; the show timer ticks every 100 ms, at
@@ -199,7 +200,8 @@ private slots:
         std::vector<QStringList> recordedScript;
         for (int row = 0; row < r.Script.RowCount(); ++row) {
             QStringList cells;
-            for (int col = 0; col < r.Script.ColCount(); ++col) cells << r.Script.Cell(col, row);
+            for (int col = 0; col < r.Script.ColCount(); ++col)
+                cells << r.Script.Cell(col, row);
             recordedScript.push_back(cells);
         }
         for (qint64 phase = 0; phase < 100; phase += 7) {
@@ -227,8 +229,8 @@ private slots:
     // The operator's Right just before a step is due stands in for that step: one line, not
     // two, and the run goes on from the due time.
     void anOperatorPressJustBeforeADueStepIsNotADoubleStep() {
-        Rig r({Marker("START AUTO"), L("1", "a", {}, "   2.000"), L("2", "b", {}, "   3.000"), L("3", "c", {}, "   1.000"),
-               L("4", "d"), L("5", "e")});
+        Rig r({Marker("START AUTO"), L("1", "a", {}, "   2.000"), L("2", "b", {}, "   3.000"),
+               L("3", "c", {}, "   1.000"), L("4", "d"), L("5", "e")});
         r.Nav.ShowNextAction();
         r.Run(200);
         QCOMPARE(r.Shown, QList<int>({2}));
@@ -236,7 +238,7 @@ private slots:
         r.Run(due - 60 - r.Clock.NowMs());
         QVERIFY(r.Nav.ShowNextAction()); // b, by hand, 60 ms early
         r.Run(1000);
-        QCOMPARE(r.Shown, QList<int>({2, 3})); // the run did not send c straight after b
+        QCOMPARE(r.Shown, QList<int>({2, 3}));      // the run did not send c straight after b
         QCOMPARE(r.Nav.NextStepTime(), due + 3000); // b's own time from the due time
         r.Run(2100);
         QCOMPARE(r.Shown, QList<int>({2, 3, 4}));
@@ -260,7 +262,8 @@ private slots:
                 const QString cell = ms == 0 ? (rng.bounded(2) ? QString() : QStringLiteral("0"))
                                              : QString::asprintf("%8.3f", ms / 1000.0);
                 const bool continuation = rng.bounded(3) == 0;
-                lines << L(continuation ? QString() : QString::number(i + 1), QStringLiteral("line %1").arg(i), {}, cell);
+                lines << L(continuation ? QString() : QString::number(i + 1),
+                           QStringLiteral("line %1").arg(i), {}, cell);
                 stepMs << (ms == 0 ? 1000 : ms);
             }
             lines << Marker("STOP AUTO") << L("90", "after") << L("91", "end");
@@ -289,7 +292,8 @@ private slots:
                     const qint64 at = t + 1 + rng.bounded(int(gap - 1));
                     r.Clock.Set(at);
                     const bool used = r.Nav.ShowNextAction();
-                    QVERIFY2(used == (at >= guard), qPrintable(QStringLiteral("seed %1: press at %2").arg(seed).arg(at)));
+                    QVERIFY2(used == (at >= guard),
+                             qPrintable(QStringLiteral("seed %1: press at %2").arg(seed).arg(at)));
                     if (at >= guard) {
                         guard = at + TCueNavigation::kRepeatGuardMs;
                         waitsForStartGuard = false;
@@ -363,7 +367,8 @@ private slots:
         QFETCH(qint64, stepMs);
         QCOMPARE(TCueNavigation::TimingStepMs(cell), stepMs);
         // In a run the line stays up for that long and the schedule does not overflow.
-        Rig r({Marker("START AUTO"), L("1", "hostile", {}, cell), L("2", "next"), Marker("STOP AUTO"), L("3", "end")});
+        Rig r({Marker("START AUTO"), L("1", "hostile", {}, cell), L("2", "next"), Marker("STOP AUTO"),
+               L("3", "end")});
         r.Nav.ShowNextAction();
         // The run starts as the START AUTO press's guard opens; the line goes at the next tick.
         const qint64 start = r.Clock.NowMs() + TCueNavigation::kRepeatGuardMs;

@@ -43,7 +43,8 @@ private slots:
         CaptionScript script;
         std::vector<QStringList> rows{CaptionScript::FixedHeaders()};
         for (int i = 1; i <= 6; ++i)
-            rows.push_back({QString::number(i), "", "Left", "100", "35", "", QStringLiteral("line %1").arg(i)});
+            rows.push_back(
+                {QString::number(i), "", "Left", "100", "35", "", QStringLiteral("line %1").arg(i)});
         script.ReplaceAll(std::move(rows), 7);
         TSignFonts fonts;
         TSettings settings;

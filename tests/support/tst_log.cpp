@@ -90,10 +90,15 @@ private slots:
                 qint64 repeats = 0;
                 QString repeatTime;
                 auto escape = [](QString s) {
-                    return s.replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r").replace("\n", "\\n");
+                    return s.replace("\\", "\\\\")
+                        .replace("\t", "\\t")
+                        .replace("\r", "\\r")
+                        .replace("\n", "\\n");
                 };
                 auto flushModel = [&] {
-                    if (repeats > 0) expected << repeatTime + "\tPrevious entry repeated\t" + QString::number(repeats) + " times";
+                    if (repeats > 0)
+                        expected << repeatTime + "\tPrevious entry repeated\t" + QString::number(repeats) +
+                                        " times";
                     repeats = 0;
                     last.reset();
                 };
@@ -106,7 +111,8 @@ private slots:
                         continue;
                     }
                     // Long runs of one entry, now and then another.
-                    const auto& entry = alphabet.at(rng.bounded(4) == 0 ? rng.bounded(alphabet.size()) : seed % 2);
+                    const auto& entry =
+                        alphabet.at(rng.bounded(4) == 0 ? rng.bounded(alphabet.size()) : seed % 2);
                     log.LogFileAdd(time, entry.first, entry.second);
                     if (last && *last == entry) {
                         ++repeats;
@@ -133,15 +139,17 @@ private slots:
         QTemporaryDir dir;
         TLog log(dir.path());
         log.LogFileInitialise();
-        for (int i = 0; i < 3 * 3600 * 10; ++i) log.LogFileAdd("20:00:00", "ShowTimerTimer", "");
+        for (int i = 0; i < 3 * 3600 * 10; ++i)
+            log.LogFileAdd("20:00:00", "ShowTimerTimer", "");
         QFile f(log.LogPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("20:00:00\tShowTimerTimer\t\n"));
         f.close();
         log.LogFileAdd("23:00:00", "FormClose", "");
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("20:00:00\tShowTimerTimer\t\n20:00:00\tPrevious entry repeated\t107999 times\n"
-                                         "23:00:00\tFormClose\t\n"));
+        QCOMPARE(f.readAll(),
+                 QByteArray("20:00:00\tShowTimerTimer\t\n20:00:00\tPrevious entry repeated\t107999 times\n"
+                            "23:00:00\tFormClose\t\n"));
     }
 
     void anUnwritableFolderLeavesNoLogAndNoFailure() {
