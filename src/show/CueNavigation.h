@@ -3,7 +3,8 @@
 // the S key, lighting-desk and remote cues, AutoSend, continuation lines and the automatic
 // run) ends in the one show-next action, so all of them obey the same rules: the 100 ms repeat
 // guard, nothing while the quick-text field has the focus, comment lines skipped, START AUTO
-// and STOP AUTO markers handled, continuation lines following 100 ms apart.
+// and STOP AUTO markers handled, continuation lines following 100 ms apart (in an automatic
+// run every line, continuation lines too, stays up for its recorded Timing).
 
 #include "support/ClockTimer.h"
 
