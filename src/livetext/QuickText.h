@@ -84,4 +84,5 @@ private:
     QImage FLineImage;
     TOutputMessageSet FLastSent;
     int FSentCount = 0;
+    bool FDrawSuspended = false;
 };

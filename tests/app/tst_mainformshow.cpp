@@ -175,17 +175,13 @@ private:
             text += QStringLiteral("word%1 ").arg(i);
         text += QStringLiteral("last");
         QVERIFY(fonts.IsStringTooWide(Cp1252::Encode(text)));
-        QList<QByteArray> sent;
-        const QMetaObject::Connection c =
-            QObject::connect(&quickText, &TQuickText::lineImageChanged, this, [&] {
-                if (quickText.SentCount() > FSentBefore + sent.size()) sent << quickText.LastSent()[0];
-            });
-        FSentBefore = quickText.SentCount();
+        const int before = quickText.SentCount();
         FSession->CueTarget().QuickTextSend(text);
-        QObject::disconnect(c);
-        // Enter's message is the last one (no redraw follows it).
-        if (quickText.SentCount() > FSentBefore + sent.size()) sent << quickText.LastSent()[0];
-        QCOMPARE(quickText.SentCount(), FSentBefore + sent.size());
+        // What went out waits in the queue for the mimic, newest last.
+        const QList<QByteArray>& queued = FSession->MessageQueue().List(0);
+        const int count = quickText.SentCount() - before;
+        QVERIFY(count <= queued.size());
+        const QList<QByteArray> sent = queued.mid(queued.size() - count);
         QVERIFY2(sent.size() >= 3, qPrintable(QString::number(sent.size())));
         // No message carries more than fits on the sign; together they carry the whole text.
         QString carried;
@@ -228,7 +224,6 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TMainForm> FForm;
     TScriptedPrompts::TShared FAnswers;
-    int FSentBefore = 0;
 };
 
 QTEST_MAIN(TstMainFormShow)
