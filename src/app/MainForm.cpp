@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_ptr<TUserPrompts> prompts,
@@ -144,7 +145,15 @@ void TMainForm::BuildWindow() {
         black.fill(Qt::black);
         LineImage->SetImage(black);
     }
+    // The small button beside the box moves the box into its floating window.
+    SpeedButton1 = new QToolButton(QuickTextBox);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("\u2197"));
+    SpeedButton1->setToolTip(QStringLiteral("QuickText In Window"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setFixedSize(21, 21);
     qt->addWidget(QuickText, 0, 0, 1, 2);
+    qt->addWidget(SpeedButton1, 0, 2);
     qt->addWidget(FontComboBox, 1, 0);
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(NewLineButton);
@@ -225,11 +234,15 @@ void TMainForm::ApplySettingsToWindow() {
     CaptionGrid->SetCellFont(s.CaptionGridFontName, s.CaptionGridFontSize);
     OverallBrightness->setValue(std::clamp(s.OverallBrightness, 0, 100));
     DisableEndKey1->setChecked(s.DisableEndKeyInShowMode);
-    if (s.MainWidth > 0 && s.MainHeight > 0)
-        resize(std::max(s.MainWidth, 801), s.MainHeight);
+    // The stored values are the window's client area, as StoreWindowInSettings takes them;
+    // restoring them the same way keeps the window where it was (a frame position here would
+    // move it by the title bar on every start).
+    const QSize size = s.MainWidth > 0 && s.MainHeight > 0 ? QSize(std::max(s.MainWidth, 801), s.MainHeight)
+                                                           : QSize(1085, 706);
+    if (s.MainLeft >= 0 && s.MainTop >= 0)
+        setGeometry(QRect(QPoint(s.MainLeft, s.MainTop), size));
     else
-        resize(1085, 706);
-    if (s.MainLeft >= 0 && s.MainTop >= 0) move(s.MainLeft, s.MainTop);
+        resize(size);
 }
 
 void TMainForm::StoreWindowInSettings() {

@@ -27,6 +27,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 class QFrame;
 class TCaptionGrid;
 class TSession;
@@ -172,6 +173,7 @@ public:
     QComboBox* FontComboBox = nullptr;
     QPushButton* NewLineButton = nullptr;
     QPushButton* ClearDisplayButton = nullptr;
+    QToolButton* SpeedButton1 = nullptr; // beside the quick-text box: floats it
     QSpinBox* OverallBrightness = nullptr;
     QGroupBox* DisplayBox = nullptr;
     TSignImageView* SignImage = nullptr;

@@ -122,8 +122,9 @@ void TMainForm::Gotobottom1Click() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || FKeySeen) return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Each key once, when it reaches the widget it is meant for, and only in this window.
-    if (!widget || widget->window() != this) return false;
+    // Each key once, when it reaches the widget it is meant for, and only in this window (the
+    // quick-text box also in its floating window).
+    if (!widget || (widget->window() != this && widget != QuickText)) return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus ? widget != focus : widget != this) return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -141,6 +142,8 @@ bool TMainForm::FormKeyDown(QWidget* target, int key, Qt::KeyboardModifiers modi
         }
         if (key == Qt::Key_Right && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
             LogFileAdd(QStringLiteral("QuickTextKeyDown"), QString::number(39));
+            // From the floating window too: the main window takes the keyboard.
+            if (!isActiveWindow()) activateWindow();
             CaptionGrid->setFocus();
             return true;
         }

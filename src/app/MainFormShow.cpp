@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 void TMainForm::BuildShowControls() {
@@ -50,6 +51,7 @@ void TMainForm::BuildShowControls() {
     connect(StopTiming, &QPushButton::clicked, this, &TMainForm::StopTimingClick);
     connect(NewLineButton, &QPushButton::clicked, this, &TMainForm::NewLineButtonClick);
     connect(ClearDisplayButton, &QPushButton::clicked, this, &TMainForm::ClearDisplayClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::QuickTextInWindow1Click);
     NewLineButton->setFocusPolicy(Qt::NoFocus);
     ClearDisplayButton->setFocusPolicy(Qt::NoFocus);
     connect(QuickText, &QLineEdit::textChanged, this, &TMainForm::QuickTextChange);
@@ -64,8 +66,11 @@ void TMainForm::ConnectShowEngine() {
     connect(&engine, &TShowEngine::message, this,
             [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
     connect(&engine, &TShowEngine::syncLabelChanged, SyncLabel, &QLabel::setText);
-    connect(&engine.QuickText(), &TQuickText::lineImageChanged, this,
-            [this](const QImage& image) { LineImage->SetImage(image); });
+    connect(&engine.QuickText(), &TQuickText::lineImageChanged, this, [this](const QImage& image) {
+        // The line mimic is one sign line of the current font: as high as its image.
+        LineImage->setFixedSize(image.width(), image.height());
+        LineImage->SetImage(image);
+    });
 
     // The cues' rules need to know where the keyboard is: while the quick-text box has it,
     // nothing goes out, and it owns the Right arrow.
@@ -81,7 +86,8 @@ void TMainForm::ConnectShowEngine() {
         ++FCueDepth;
         const auto done = qScopeGuard([this] { --FCueDepth; });
         QWidget* focus = QApplication::focusWidget();
-        QWidget* receiver = focus && focus->window() == this ? focus : static_cast<QWidget*>(this);
+        QWidget* receiver =
+            focus && (focus->window() == this || focus == QuickText) ? focus : static_cast<QWidget*>(this);
         if (!FormKeyDown(receiver, key, modifiers)) {
             // The window has seen this key already: the control gets it without a second look.
             QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -93,12 +99,24 @@ void TMainForm::ConnectShowEngine() {
         QCoreApplication::sendEvent(receiver, &release);
     };
     target.OnQuickTextSend = [this](const QString& text) {
+        // As if typed: the words that fit the sign go out as the box overflows, Enter sends
+        // the rest. Then the keyboard goes back where it was, so later cues are not held by
+        // the quick-text box.
+        QWidget* appFocus = QApplication::focusWidget();
+        QWidget* windowFocus = QuickText->window()->focusWidget();
         QuickText->setFocus();
         {
             const QSignalBlocker block(QuickText);
-            QuickText->setText(text);
+            QuickText->setText(FSession.ShowEngine().QuickText().TypeText(QString(), text));
         }
         QuickTextEnter();
+        if (windowFocus != QuickText) {
+            if (windowFocus)
+                windowFocus->setFocus();
+            else
+                QuickText->clearFocus();
+        }
+        if (appFocus && appFocus != QuickText && appFocus != windowFocus) appFocus->setFocus();
     };
     target.OnLoadScriptFile = [this](const QString& path) {
         // A file that cannot be read is reported without stopping the remote client's input.

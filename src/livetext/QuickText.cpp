@@ -9,6 +9,8 @@
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
+#include <QScopeGuard>
+
 #include <optional>
 
 TQuickText::TQuickText(const TSignFonts& fonts, const TDisplayPipeline& pipeline, TMessageQueue* queue,
@@ -25,6 +27,7 @@ void TQuickText::ResetLineImage() {
 }
 
 void TQuickText::DrawLine(const QByteArray& text8) {
+    if (FDrawSuspended) return;
     const int h = std::max(1, FFonts.CurrentSignFont().Height);
     if (FLineImage.height() != h) FLineImage = QImage(kSignWidth, h, QImage::Format_RGB32);
     FLineImage.fill(Qt::black);
@@ -77,6 +80,19 @@ QString TQuickText::QuickTextChange(const QString& text) {
         Send(message);
         current = remainder;
     }
+}
+
+QString TQuickText::TypeText(QString box, const QString& text) {
+    // A long text would redraw the line mimic once per character; only the last picture is
+    // ever seen, so it is drawn once at the end.
+    {
+        FDrawSuspended = true;
+        const auto resume = qScopeGuard([this] { FDrawSuspended = false; });
+        for (const QChar ch : text)
+            box = QuickTextChange(box + ch);
+    }
+    DrawLine(Cp1252::Encode(box));
+    return box;
 }
 
 void TQuickText::QuickTextEnterKey(const QString& text) {

@@ -34,6 +34,10 @@ public:
     // sends the part up to the last space, ",", "-" or "." (all of it when there is none).
     // Returns what the box must hold now (the text itself when it fits).
     QString QuickTextChange(const QString& text);
+    // Text typed into a box holding Box, one character at a time, each character handled as
+    // QuickTextChange handles a keystroke: the words that fit go out as the line overflows.
+    // Returns what the box holds afterwards. (A remote "TEXT" arrives all at once.)
+    QString TypeText(QString box, const QString& text);
     // Enter: sends the whole text with the brightness of the last displayed line (only in show
     // mode) and redraws the line mimic. The box is then emptied by the caller.
     void QuickTextEnterKey(const QString& text);
@@ -80,4 +84,5 @@ private:
     QImage FLineImage;
     TOutputMessageSet FLastSent;
     int FSentCount = 0;
+    bool FDrawSuspended = false;
 };

@@ -26,6 +26,7 @@ TCueNavigation::TStep TCueNavigation::Step() {
     const qint64 now = FClock.NowMs();
     if (now - FLastAccepted < kRepeatGuardMs) return TStep::Guarded;
     FLastAccepted = now;
+    FLastAcceptedStartedRun = false;
     if (FQuickTextFocused) return TStep::QuickTextFocused; // the key belongs to the quick-text field
     if (FScript.RowCount() < 2) return TStep::Used;
 
@@ -35,6 +36,8 @@ TCueNavigation::TStep TCueNavigation::Step() {
         if (!IsLastLine(row)) {
             FScript.SetCurrentRow(row + 1);
             FNextStep = now;
+            FLastAcceptedStartedRun = true;
+            FLastSentTaken = true; // lines sent before the run are none of its steps
         }
         return TStep::Used;
     }
@@ -44,19 +47,25 @@ TCueNavigation::TStep TCueNavigation::Step() {
         return TStep::Used;
     }
     if (FDisplayCaption) FDisplayCaption();
+    FLastSentRow = row;
+    FLastSentMs = now;
+    FLastSentTaken = FRunStepping;
     if (!IsLastLine(row)) FScript.SetCurrentRow(row + 1);
     const int selected = FScript.CurrentRow();
     if (FBroadcastCue) FBroadcastCue(selected);
     emit centreRowRequested(selected);
     SkipComments();
     const int next = FScript.CurrentRow();
-    if (FScript.IsContinuationLine(next) && !FScript.IsComment(next) && !IsLastLine(next))
+    // During an automatic run the run itself paces continuation lines by their recorded
+    // timings; a resend as well would step twice.
+    if (FScript.IsContinuationLine(next) && !FScript.IsComment(next) && !IsLastLine(next) && !AutoRunning())
         FResendTimer.Start(kResendMs, true);
     return TStep::Used;
 }
 
 void TCueNavigation::ResendTimerTimer() {
     FResendTimer.Stop();
+    if (AutoRunning()) return; // the run sends the continuation line at its own time
     ShowNextAction();
 }
 
@@ -69,14 +78,14 @@ void TCueNavigation::ShowCueByNumber(int dmxAct, int dmxScene, int dmxCue, bool 
         const int row = FScript.FindFirstRow(CaptionScript::ColCue, QString::number(dmxCue));
         if (row < 1) return;
         FScript.SetCurrentRow(row);
-        ShowNextAction();
-        FLastDmxCue = dmxCue;
+        // A cue the repeat guard or the quick-text field held back is not taken as done: the
+        // desk repeats its level in every frame, and the next frame tries again.
+        if (ShowNextAction()) FLastDmxCue = dmxCue;
         return;
     }
     if (dmxCue < FScript.RowCount()) {
         FScript.SetCurrentRow(dmxCue);
-        ShowNextAction();
-        FLastDmxCue = dmxCue;
+        if (ShowNextAction()) FLastDmxCue = dmxCue;
     }
 }
 
@@ -93,6 +102,17 @@ void TCueNavigation::Timer2Timer() {
     ShowNextAction();
 }
 
+qint64 TCueNavigation::TimingStepMs(const QString& cell) {
+    // Seconds, bounded before any arithmetic so that a hostile cell ("1e17", "inf") cannot
+    // overflow the schedule; empty, unreadable, negative or 0 counts as 0, which steps after
+    // 1 second; otherwise whole seconds and the fraction truncated to milliseconds.
+    bool ok = false;
+    double seconds = cell.trimmed().toDouble(&ok);
+    if (!ok || !(seconds > 0)) return 1000; // also NaN
+    seconds = std::min(seconds, double(kMaxTimingSeconds));
+    return qint64(std::floor(seconds * 1000.0 + 1e-6));
+}
+
 void TCueNavigation::AutoRunStep() {
     if (FNextStep == kStopped || FClock.NowMs() <= FNextStep) return;
     const int row = FScript.CurrentRow();
@@ -101,19 +121,30 @@ void TCueNavigation::AutoRunStep() {
         if (!IsLastLine(row)) FScript.SetCurrentRow(row + 1);
         return;
     }
-    // The line's Timing in seconds; empty, unreadable or negative counts as 0.
-    bool ok = false;
-    double seconds = FScript.Cell(CaptionScript::ColTiming, row).trimmed().toDouble(&ok);
-    if (!ok || !(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
-    const qint64 stepMs = seconds > 0 ? qint64(std::floor(seconds * 1000.0 + 1e-6)) : 1000;
-    if (Step() == TStep::Guarded) {
-        // The step came within 100 ms of the last accepted one (the START AUTO press itself,
-        // or the operator's Right): take it as soon as the guard opens, so the line is not
-        // lost and keeps its full time.
-        FNextStep = FLastAccepted + kRepeatGuardMs;
+    // A line that another source (the operator's Right, a cue) sent since the run's last step,
+    // from 100 ms before this step was due, is this step's line: the run does not send a
+    // second one straight after it, and the schedule goes on from the due time by that
+    // line's timing.
+    if (!FLastSentTaken && FLastSentMs >= FNextStep - kRepeatGuardMs) {
+        FLastSentTaken = true;
+        FNextStep += TimingStepMs(FScript.Cell(CaptionScript::ColTiming, FLastSentRow));
         return;
     }
-    if (FNextStep != kStopped) FNextStep += stepMs;
+    const qint64 sentBefore = FLastSentMs;
+    FRunStepping = true;
+    const TStep step = Step();
+    FRunStepping = false;
+    if (step == TStep::Guarded) {
+        // Held by the repeat guard: after the START AUTO press itself the run starts when the
+        // guard opens, so the first line keeps its full time; otherwise (the run's own previous
+        // line had a very short timing) the step is retried at the next tick and the schedule
+        // stays where it is.
+        if (FLastAcceptedStartedRun) FNextStep = FLastAccepted + kRepeatGuardMs;
+        return;
+    }
+    if (FNextStep == kStopped) return;
+    const int timed = FLastSentMs != sentBefore ? FLastSentRow : row;
+    FNextStep += TimingStepMs(FScript.Cell(CaptionScript::ColTiming, timed));
 }
 
 void TCueNavigation::EnterShowMode() { FLastDmxCue = -1; }

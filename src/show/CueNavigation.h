@@ -3,11 +3,13 @@
 // the S key, lighting-desk and remote cues, AutoSend, continuation lines and the automatic
 // run) ends in the one show-next action, so all of them obey the same rules: the 100 ms repeat
 // guard, nothing while the quick-text field has the focus, comment lines skipped, START AUTO
-// and STOP AUTO markers handled, continuation lines following 100 ms apart.
+// and STOP AUTO markers handled, continuation lines following 100 ms apart (in an automatic
+// run every line, continuation lines too, stays up for its recorded Timing).
 
 #include "support/ClockTimer.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <limits>
@@ -23,6 +25,10 @@ public:
     static constexpr int kRepeatGuardMs = 100;
     static constexpr int kResendMs = 100;
     static constexpr int kAutoSendMs = 1000;
+    // A Timing cell counts for at most a day.
+    static constexpr int kMaxTimingSeconds = 24 * 60 * 60;
+    // The automatic run's step for a line with Timing cell Cell, in milliseconds.
+    static qint64 TimingStepMs(const QString& cell);
 
     // RealTimers: wake the resend and AutoSend timers with QTimers (the program); tests pass
     // false, advance a TManualClock and call PollTimers().
@@ -87,5 +93,12 @@ private:
     bool FQuickTextFocused = false;
     qint64 FLastAccepted = std::numeric_limits<qint64>::min() / 2;
     qint64 FNextStep = kStopped;
+    // The last line sent, when, and whether the automatic run has already counted it as one of
+    // its steps (its own lines, and lines of other sources that stood in for a step).
+    int FLastSentRow = 0;
+    qint64 FLastSentMs = std::numeric_limits<qint64>::min() / 2;
+    bool FLastSentTaken = true;
+    bool FRunStepping = false;
+    bool FLastAcceptedStartedRun = false;
     int FLastDmxCue = -1;
 };

@@ -8,6 +8,12 @@
 #include "support/Log.h"
 #include "support/Settings.h"
 
+#include <algorithm>
+
+namespace {
+constexpr qint64 kBrightBound = 1000000;
+}
+
 TDisplayPipeline::TDisplayPipeline(const CaptionScript& script, const TSignFonts& fonts, const TSettings& settings,
                                    TMessageQueue* queue)
     : FScript(script), FFonts(fonts), FSettings(settings), FQueue(queue) {}
@@ -22,6 +28,9 @@ TOutputMessageSet TDisplayPipeline::BuildMessageSet(int row) {
                    QStringLiteral("Bright \"%1\" in line %2 is not a whole number; 100 used").arg(brightCell).arg(row));
         bright = 100;
     }
+    // Bounded before the brightness arithmetic: a cell of many digits would overflow it. Beyond
+    // this bound every overall brightness of 0 to 100 gives full brightness or dark anyway.
+    bright = std::clamp<qint64>(bright, -kBrightBound, kBrightBound);
     const QString& speedCell = FScript.Cell(CaptionScript::ColSpeed, row);
     int speed = speedCell.trimmed().toInt(&ok);
     if (!ok) speed = 1;

@@ -48,7 +48,9 @@ void TSessionCueTarget::QuickTextSend(const QString& text) {
         OnQuickTextSend(text);
         return;
     }
-    FSession.ShowEngine().QuickText().QuickTextEnterKey(text);
+    // As if typed, then Enter: the words that fit the sign go out as the text overflows.
+    TQuickText& quickText = FSession.ShowEngine().QuickText();
+    quickText.QuickTextEnterKey(quickText.TypeText(QString(), text));
 }
 
 void TSessionCueTarget::ClearDisplayClick() { FSession.ShowEngine().QuickText().ClearDisplayClick(); }

@@ -15,6 +15,7 @@ TShowEngine::TShowEngine(CaptionScript& script, const TSignFonts& fonts, const T
         if (FSyncRole == TSyncRole::Master) FSyncMaster.BroadcastCue(row);
     });
     FSyncAdapters = [] { return ShowSync::SystemAdapters(); };
+    FSyncBackup.SetRowCount([this] { return FScript.RowCount(); });
     connect(&FSyncBackup, &TShowSyncBackup::cueReceived, this, [this](int row) {
         FScript.SetCurrentRow(row);
         emit FNavigation.centreRowRequested(row);
@@ -30,7 +31,6 @@ void TShowEngine::SetIsShowMode(std::function<bool()> isShowMode) {
 void TShowEngine::EnterShowMode() {
     FNavigation.EnterShowMode();
     if (FSyncRole == TSyncRole::Backup) {
-        FSyncBackup.SetRowCount(FScript.RowCount());
         FSyncBackup.OpenSyncPort(FSyncPort);
         emit syncLabelChanged(SyncLabelText());
     }

@@ -109,6 +109,7 @@ void TShowSyncBackup::ReadPending() {
 }
 
 void TShowSyncBackup::SyncSocketDataAvailable(const QByteArray& datagram) {
-    if (const std::optional<int> row = ShowSync::ParseSyncDatagram(datagram, FRowCount)) emit cueReceived(*row);
+    if (const std::optional<int> row = ShowSync::ParseSyncDatagram(datagram, FRowCount()))
+        emit cueReceived(*row);
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,8 +82,12 @@ public:
     bool OpenSyncPort(quint16 port = ShowSync::kSyncPort);
     void CloseSyncPort();
     bool IsListening() const;
-    // Rows outside 0..RowCount-1 are ignored.
-    void SetRowCount(int rowCount) { FRowCount = rowCount; }
+    // Rows outside 0..RowCount-1 are ignored. The count is asked for when a datagram arrives,
+    // so lines inserted during the show (caption timing's markers) can be followed too.
+    void SetRowCount(std::function<int()> rowCount) { FRowCount = std::move(rowCount); }
+    void SetRowCount(int rowCount) {
+        FRowCount = [rowCount] { return rowCount; };
+    }
     // Handles one datagram (the socket's receive event calls it).
     void SyncSocketDataAvailable(const QByteArray& datagram);
 
@@ -94,5 +99,5 @@ private:
     void ReadPending();
 
     std::unique_ptr<QUdpSocket> FSocket;
-    int FRowCount = 0;
+    std::function<int()> FRowCount = [] { return 0; };
 };

@@ -50,6 +50,26 @@ void TLog::LogFileInitialise() {
 
 void TLog::LogFileAdd(const QString& time, const QString& description, const QString& data) {
     if (!FFile.isOpen()) return;
+    if (FHaveLast && description == FLastDescription && data == FLastData) {
+        ++FRepeats;
+        FRepeatTime = time;
+        return;
+    }
+    Flush();
+    WriteEntry(time, description, data);
+    FHaveLast = true;
+    FLastDescription = description;
+    FLastData = data;
+}
+
+void TLog::Flush() {
+    if (FRepeats > 0 && FFile.isOpen())
+        WriteEntry(FRepeatTime, kRepeatedDescription, QStringLiteral("%1 times").arg(FRepeats));
+    FRepeats = 0;
+    FHaveLast = false;
+}
+
+void TLog::WriteEntry(const QString& time, const QString& description, const QString& data) {
     QByteArray line;
     line.reserve(32 + description.size() + data.size());
     line += Field(time);
@@ -62,6 +82,7 @@ void TLog::LogFileAdd(const QString& time, const QString& description, const QSt
 }
 
 void TLog::Close() {
+    Flush();
     if (FFile.isOpen()) FFile.close();
 }
 

@@ -27,15 +27,31 @@ public:
     // Closes the current log, keeps it as the previous log and starts a new, empty one.
     // Failures leave the program running without a log file.
     void LogFileInitialise();
+    // An entry identical to the one before it (same description and data) is not written
+    // again: the run is counted, and one entry saying how many more times it came follows
+    // when a different entry arrives, on Flush and on Close. A show's timers and a lighting
+    // desk repeat the same entry many times a second.
     void LogFileAdd(const QString& time, const QString& description, const QString& data);
+    // Writes the count of a pending run of repeated entries.
+    void Flush();
     // Closes the file (for copying or attaching it); entries are dropped until the next
     // LogFileInitialise.
     void Close();
+
+    static inline const QString kRepeatedDescription = QStringLiteral("Previous entry repeated");
     bool IsOpen() const { return FFile.isOpen(); }
 
 private:
+    void WriteEntry(const QString& time, const QString& description, const QString& data);
+
     QString FFolder;
     QFile FFile;
+    // The last entry written and how many identical ones have come since, the last at FRepeatTime.
+    bool FHaveLast = false;
+    QString FLastDescription;
+    QString FLastData;
+    qint64 FRepeats = 0;
+    QString FRepeatTime;
 };
 
 // Makes Log the process's log (nullptr: entries are discarded). The caller keeps ownership.

@@ -1,8 +1,12 @@
 #include "script/CaptionScript.h"
+#include "show/CaptionTiming.h"
 #include "show/CueNavigation.h"
 #include "support/Clock.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <optional>
 
 // Drives the navigation on a manual clock and records which lines were displayed, and when.
 class Rig {
@@ -33,6 +37,15 @@ public:
             Clock.Advance(10);
             Nav.AutoRunStep();
             Nav.PollTimers();
+        }
+    }
+    // As in the program: the timers fire on the millisecond, the show timer ticks every
+    // TickMs at its own phase.
+    void RunShowTimer(qint64 ms, qint64 tickMs, qint64 phase) {
+        for (qint64 t = 0; t < ms; ++t) {
+            Clock.Advance(1);
+            Nav.PollTimers();
+            if (Clock.NowMs() % tickMs == phase) Nav.AutoRunStep();
         }
     }
 };
@@ -150,6 +163,256 @@ private slots:
         r.Nav.ShowNextAction();
         QCOMPARE(r.Nav.NextStepTime(), due);
         QCOMPARE(r.Shown, QList<int>({2, 3}));
+    }
+
+    // A passage recorded with caption timing, continuation lines included, replays with every
+    // line up for its recorded time: the run paces the continuation lines itself.
+    void aRecordedPassageWithContinuationLinesReplaysAtItsTimings() {
+        Rig r({L("1", "one"), L("2", "two"), L("", "two more"), L("3", "three"), L("", "three more"),
+               L("", "three end"), L("4", "four"), L("5", "five"), L("6", "after")});
+        TCaptionTiming timing(r.Script, r.Clock);
+        r.Nav.SetDisplayCaption([&] {
+            timing.CommitCaptionTiming();
+            r.Shown << r.Script.CurrentRow();
+            r.ShownAt << r.Clock.NowMs();
+        });
+        // Record: START AUTO goes in above line 1; the operator steps by hand, the continuation
+        // lines follow 100 ms apart.
+        timing.StartTimingClick();
+        const QList<qint64> gaps{1500, 2000, 1800, 1200};
+        for (const qint64 gap : gaps) {
+            QVERIFY(r.Nav.ShowNextAction());
+            r.Run(gap);
+        }
+        QVERIFY(r.Nav.ShowNextAction()); // five
+        timing.StopTimingClick(QStringLiteral("passage"));
+        QVERIFY(r.Nav.NextStepTime() == TCueNavigation::kStopped);
+        // The recorded passage: START AUTO, one .. five, STOP AUTO.
+        QVERIFY(r.Script.IsAutoStart(1));
+        QVERIFY(r.Script.IsAutoStop(10));
+        QList<qint64> recorded;
+        for (int row = 2; row <= 8; ++row)
+            recorded << TCueNavigation::TimingStepMs(r.Script.Cell(CaptionScript::ColTiming, row));
+        QCOMPARE(recorded, QList<qint64>({1500, 100, 1900, 100, 100, 1600, 1200}));
+
+        // Replay: Right on START AUTO starts the run; the show timer ticks every 100 ms, at
+        // every phase against the press.
+        std::vector<QStringList> recordedScript;
+        for (int row = 0; row < r.Script.RowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < r.Script.ColCount(); ++col)
+                cells << r.Script.Cell(col, row);
+            recordedScript.push_back(cells);
+        }
+        for (qint64 phase = 0; phase < 100; phase += 7) {
+            r.Script.ReplaceAll(std::vector<QStringList>(recordedScript), r.Script.ColCount());
+            r.Shown.clear();
+            r.ShownAt.clear();
+            r.Clock.Advance(5000);
+            r.Script.SetCurrentRow(1);
+            QVERIFY(r.Nav.ShowNextAction());
+            r.RunShowTimer(12000, 100, phase);
+            const QString where = QStringLiteral("phase %1: ").arg(phase);
+            QVERIFY2(r.Shown == QList<int>({2, 3, 4, 5, 6, 7, 8, 9}), qPrintable(where));
+            QVERIFY(!r.Nav.AutoRunning());
+            // Each line is up for its recorded time, within one show-timer tick, without drift.
+            qint64 due = r.ShownAt.at(0);
+            for (int i = 0; i < recorded.size(); ++i) {
+                due += recorded.at(i);
+                const qint64 late = r.ShownAt.at(i + 1) - due;
+                QVERIFY2(late >= 0 && late <= 100,
+                         qPrintable(where + QStringLiteral("line %1 is %2 ms late").arg(i + 1).arg(late)));
+            }
+        }
+    }
+
+    // The operator's Right just before a step is due stands in for that step: one line, not
+    // two, and the run goes on from the due time.
+    void anOperatorPressJustBeforeADueStepIsNotADoubleStep() {
+        Rig r({Marker("START AUTO"), L("1", "a", {}, "   2.000"), L("2", "b", {}, "   3.000"),
+               L("3", "c", {}, "   1.000"), L("4", "d"), L("5", "e")});
+        r.Nav.ShowNextAction();
+        r.Run(200);
+        QCOMPARE(r.Shown, QList<int>({2}));
+        const qint64 due = r.Nav.NextStepTime();
+        r.Run(due - 60 - r.Clock.NowMs());
+        QVERIFY(r.Nav.ShowNextAction()); // b, by hand, 60 ms early
+        r.Run(1000);
+        QCOMPARE(r.Shown, QList<int>({2, 3}));      // the run did not send c straight after b
+        QCOMPARE(r.Nav.NextStepTime(), due + 3000); // b's own time from the due time
+        r.Run(2100);
+        QCOMPARE(r.Shown, QList<int>({2, 3, 4}));
+        QCOMPARE(r.ShownAt.at(2), due + 3000 + 10);
+    }
+
+    // Random timings (short ones included) and random presses on a show timer whose ticks
+    // come 10 to 100 ms apart, against a model of the run's rules written over the passage's
+    // lines: the run steps at due times that advance by the timing of the line each step
+    // took; a line sent by hand from 100 ms before a due time is that step's line; the repeat
+    // guard holds any source for 100 ms; the first step waits for the START AUTO press's guard.
+    void theRunScheduleMatchesAModel() {
+        for (quint32 seed = 1; seed <= 400; ++seed) {
+            QRandomGenerator rng(seed);
+            const int n = 3 + rng.bounded(10);
+            QList<qint64> stepMs;
+            QList<QStringList> lines{Marker("START AUTO")};
+            for (int i = 0; i < n; ++i) {
+                static const int kShort[] = {0, 20, 50, 99, 100, 101, 150};
+                const int ms = rng.bounded(3) == 0 ? kShort[rng.bounded(7)] : 200 + rng.bounded(2800);
+                const QString cell = ms == 0 ? (rng.bounded(2) ? QString() : QStringLiteral("0"))
+                                             : QString::asprintf("%8.3f", ms / 1000.0);
+                const bool continuation = rng.bounded(3) == 0;
+                lines << L(continuation ? QString() : QString::number(i + 1),
+                           QStringLiteral("line %1").arg(i), {}, cell);
+                stepMs << (ms == 0 ? 1000 : ms);
+            }
+            lines << Marker("STOP AUTO") << L("90", "after") << L("91", "end");
+            Rig r(lines);
+
+            // The model's state.
+            struct TSend {
+                int Line;
+                qint64 At;
+            };
+            QList<TSend> expected;
+            qint64 start = r.Clock.NowMs();
+            qint64 guard = start + TCueNavigation::kRepeatGuardMs;
+            qint64 due = start;
+            bool waitsForStartGuard = true;
+            int next = 0; // passage line to send next; n: the STOP AUTO marker
+            bool stopped = false;
+            std::optional<TSend> byHand; // the last line sent by hand, not yet taken by a step
+
+            QVERIFY(r.Nav.ShowNextAction()); // START AUTO
+            qint64 t = start;
+            for (int events = 0; !stopped && events < 2000; ++events) {
+                const qint64 gap = 10 + rng.bounded(91);
+                if (rng.bounded(6) == 0) {
+                    // A press between two ticks.
+                    const qint64 at = t + 1 + rng.bounded(int(gap - 1));
+                    r.Clock.Set(at);
+                    const bool used = r.Nav.ShowNextAction();
+                    QVERIFY2(used == (at >= guard),
+                             qPrintable(QStringLiteral("seed %1: press at %2").arg(seed).arg(at)));
+                    if (at >= guard) {
+                        guard = at + TCueNavigation::kRepeatGuardMs;
+                        waitsForStartGuard = false;
+                        if (next < n) {
+                            expected.append({next, at});
+                            byHand = TSend{next, at};
+                            ++next;
+                        } else {
+                            stopped = true; // Right on STOP AUTO ends the run
+                        }
+                    }
+                }
+                t += gap;
+                r.Clock.Set(t);
+                r.Nav.AutoRunStep();
+                r.Nav.PollTimers();
+                if (stopped || t <= due) continue;
+                if (next == n) {
+                    stopped = true;
+                    continue;
+                }
+                if (byHand && byHand->At >= due - TCueNavigation::kRepeatGuardMs) {
+                    due += stepMs.at(byHand->Line);
+                    byHand.reset();
+                    continue;
+                }
+                if (t < guard) {
+                    if (waitsForStartGuard) due = guard;
+                    continue;
+                }
+                expected.append({next, t});
+                guard = t + TCueNavigation::kRepeatGuardMs;
+                waitsForStartGuard = false;
+                byHand.reset();
+                due += stepMs.at(next);
+                ++next;
+            }
+            const QString where = QStringLiteral("seed %1").arg(seed);
+            QVERIFY2(stopped, qPrintable(where));
+            QVERIFY2(!r.Nav.AutoRunning(), qPrintable(where));
+            QList<int> expectedRows;
+            QList<qint64> expectedTimes;
+            for (const TSend& send : expected) {
+                expectedRows << send.Line + 2;
+                expectedTimes << send.At;
+            }
+            QVERIFY2(r.Shown == expectedRows, qPrintable(where));
+            QVERIFY2(r.ShownAt == expectedTimes, qPrintable(where));
+        }
+    }
+
+    void hostileTimingCells_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<qint64>("stepMs");
+        const qint64 day = qint64(TCueNavigation::kMaxTimingSeconds) * 1000;
+        QTest::newRow("1e17") << "1e17" << day;
+        QTest::newRow("1e308") << "1e308" << day;
+        QTest::newRow("inf") << "inf" << day;
+        QTest::newRow("int64 max") << "9223372036854775807" << day;
+        QTest::newRow("many digits") << "99999999999999999999999999" << day;
+        QTest::newRow("-1e17") << "-1e17" << qint64(1000);
+        QTest::newRow("-inf") << "-inf" << qint64(1000);
+        QTest::newRow("nan") << "nan" << qint64(1000);
+        QTest::newRow("tiny") << "1e-300" << qint64(0);
+        QTest::newRow("text") << "abc" << qint64(1000);
+        QTest::newRow("a day and a bit") << "86400.5" << day;
+        QTest::newRow("recorded") << "   2.346" << qint64(2346);
+    }
+    void hostileTimingCells() {
+        QFETCH(QString, cell);
+        QFETCH(qint64, stepMs);
+        QCOMPARE(TCueNavigation::TimingStepMs(cell), stepMs);
+        // In a run the line stays up for that long and the schedule does not overflow.
+        Rig r({Marker("START AUTO"), L("1", "hostile", {}, cell), L("2", "next"), Marker("STOP AUTO"),
+               L("3", "end")});
+        r.Nav.ShowNextAction();
+        // The run starts as the START AUTO press's guard opens; the line goes at the next tick.
+        const qint64 start = r.Clock.NowMs() + TCueNavigation::kRepeatGuardMs;
+        r.Run(110);
+        QCOMPARE(r.Shown, QList<int>({2}));
+        QCOMPARE(r.Nav.NextStepTime() - start, stepMs);
+        if (stepMs >= 1000) {
+            r.Run(880);
+            QCOMPARE(r.Shown, QList<int>({2}));
+        }
+    }
+
+    // A cue held back (by the repeat guard or the quick-text field) is not the last cue: the
+    // desk's next frame with the same level acts.
+    void aCueHeldBackIsTriedAgain() {
+        Rig r({L("1", "a", "5"), L("2", "b", "12"), L("3", "c"), L("4", "d", "7")});
+        r.Nav.ShowNextAction(); // line 1 by hand
+        r.Clock.Advance(40);
+        r.Nav.ShowCueByNumber(0, 0, 12, false); // within the repeat guard
+        QVERIFY(r.Nav.LastDmxCue() != 12);
+        QCOMPARE(r.Shown, QList<int>({1}));
+        r.Clock.Advance(100);
+        r.Nav.ShowCueByNumber(0, 0, 12, false); // the desk's next frame
+        QCOMPARE(r.Shown, QList<int>({1, 2}));
+        QCOMPARE(r.Nav.LastDmxCue(), 12);
+
+        r.Clock.Advance(200);
+        r.Nav.SetQuickTextFocused(true);
+        r.Nav.ShowCueByNumber(0, 0, 7, false);
+        QCOMPARE(r.Shown, QList<int>({1, 2}));
+        QCOMPARE(r.Nav.LastDmxCue(), 12);
+        r.Nav.SetQuickTextFocused(false);
+        r.Clock.Advance(200);
+        r.Nav.ShowCueByNumber(0, 0, 7, false);
+        QCOMPARE(r.Shown, QList<int>({1, 2, 4}));
+        QCOMPARE(r.Nav.LastDmxCue(), 7);
+
+        // The same with row numbers.
+        r.Nav.ShowCueByNumber(0, 0, 3, true); // within the guard
+        QCOMPARE(r.Nav.LastDmxCue(), 7);
+        r.Clock.Advance(100);
+        r.Nav.ShowCueByNumber(0, 0, 3, true);
+        QCOMPARE(r.Shown, QList<int>({1, 2, 4, 3}));
+        QCOMPARE(r.Nav.LastDmxCue(), 3);
     }
 
     void cueNumbers() {

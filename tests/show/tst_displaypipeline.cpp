@@ -61,6 +61,15 @@ private slots:
         QTest::newRow("speed above range") << "100" << 100 << "65" << 'A' << '^';
         QTest::newRow("speed empty") << "100" << 100 << "" << 'A' << char(0x80);
         QTest::newRow("speed text") << "100" << 100 << "fast" << 'A' << char(0x80);
+        // Hostile Bright cells: many digits must not overflow the brightness arithmetic.
+        QTest::newRow("1e17 in digits") << "100000000000000000" << 100 << "35" << 'A' << '^';
+        QTest::newRow("-1e17 in digits") << "-100000000000000000" << 100 << "35" << 'W' << '^';
+        QTest::newRow("int64 max") << "9223372036854775807" << 100 << "35" << 'A' << '^';
+        QTest::newRow("int64 min") << "-9223372036854775808" << 100 << "35" << 'W' << '^';
+        QTest::newRow("1e17 in digits, overall 1") << "100000000000000000" << 1 << "35" << 'A' << '^';
+        QTest::newRow("1e17 in digits, overall 0") << "100000000000000000" << 0 << "35" << 'W' << '^';
+        QTest::newRow("exponent") << "1e17" << 100 << "35" << 'A' << '^';
+        QTest::newRow("beyond int64") << "99999999999999999999" << 100 << "35" << 'A' << '^';
     }
     void brightnessAndSpeedCodes() {
         QFETCH(QString, bright);

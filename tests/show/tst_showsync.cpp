@@ -1,4 +1,9 @@
+#include "render/SignFonts.h"
+#include "script/CaptionScript.h"
+#include "show/ShowEngine.h"
 #include "show/ShowSync.h"
+#include "support/Clock.h"
+#include "support/Settings.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -30,6 +35,41 @@ private slots:
         QFETCH(int, row);
         const std::optional<int> got = ShowSync::ParseSyncDatagram(datagram, 10);
         QCOMPARE(got.value_or(-1), row);
+    }
+
+    // Lines inserted after the backup entered show mode (caption timing's START AUTO and STOP
+    // AUTO markers) are followed too: the row count is the script's when the cue arrives.
+    void aBackupFollowsRowsInsertedDuringTheShow() {
+        CaptionScript script;
+        std::vector<QStringList> rows{CaptionScript::FixedHeaders()};
+        for (int i = 1; i <= 6; ++i)
+            rows.push_back(
+                {QString::number(i), "", "Left", "100", "35", "", QStringLiteral("line %1").arg(i)});
+        script.ReplaceAll(std::move(rows), 7);
+        TSignFonts fonts;
+        TSettings settings;
+        TManualClock clock(1000);
+        TShowEngine engine(script, fonts, settings, clock, nullptr, nullptr, false);
+        engine.SetIsShowMode([] { return true; });
+        engine.SetSyncPort(0);
+        engine.ListenSyncCuesClick(true);
+        engine.EnterShowMode();
+        QVERIFY(engine.SyncBackup().IsListening());
+        QCOMPARE(script.RowCount(), 7);
+        script.SetCurrentRow(2);
+        engine.Timing().StartTimingClick();
+        script.SetCurrentRow(5);
+        engine.StopTiming(QStringLiteral("show"));
+        QCOMPARE(script.RowCount(), 9);
+        for (const int row : {7, 8}) {
+            script.SetCurrentRow(1);
+            engine.SyncBackup().SyncSocketDataAvailable("CUE=" + QByteArray::number(row) + "\r");
+            QCOMPARE(script.CurrentRow(), row);
+        }
+        script.SetCurrentRow(1);
+        engine.SyncBackup().SyncSocketDataAvailable("CUE=9\r"); // the row count: ignored
+        QCOMPARE(script.CurrentRow(), 1);
+        engine.EnterEditMode();
     }
 
     void onlyWiredAndWirelessAdaptersThatAreUp() {
