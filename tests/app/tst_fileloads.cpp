@@ -1,6 +1,7 @@
 // The main window's file commands where they could lose work: loads and inserts that fail,
 // a changed script about to be replaced (from the menu or by a remote LOAD), saves that had to
 // replace characters or could not write the script's file, and the saved log file.
+#include "MainFormTestUtil.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "script/ScriptFile.h"
@@ -16,15 +17,7 @@
 
 namespace {
 void WriteScript(const QString& path, int lines, const QString& prefix) {
-    CaptionScript script;
-    for (int i = 1; i <= lines; ++i) {
-        script.SetCell(CaptionScript::ColLine, i, QString::number(i));
-        script.SetCell(CaptionScript::ColJustification, i, QStringLiteral("Left"));
-        script.SetCell(CaptionScript::ColCaption, i, QStringLiteral("%1 %2").arg(prefix).arg(i));
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(ScriptFile::SaveToStream(script, f));
+    apptest::WriteNumberedScript(path, lines, prefix);
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -74,10 +67,7 @@ private:
 };
 
 void TstFileLoads::initTestCase() {
-    // Nothing of the user's is ever touched.
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    apptest::IsolateUserFolders();
 }
 
 void TstFileLoads::init() {
@@ -112,17 +102,8 @@ void TstFileLoads::aCommandLineScriptThatCannotBeReadIsNotTheSaveTarget() {
 }
 
 void TstFileLoads::MakeForm() {
-    TSessionOptions options;
-    options.SettingsFile = Path(QStringLiteral("settings.ini"));
-    options.LogFolder = Path(QStringLiteral("log"));
-    options.BackupFolder = Path(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
-    FSession = std::make_unique<TSession>(options);
-    FSession->StartLog();
-    FForm = std::make_unique<TMainForm>(*FSession, QString(), std::make_unique<TScriptedPrompts>(FAnswers));
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    QTRY_VERIFY(FForm->GoToShow1->isChecked());
+    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                         std::make_unique<TScriptedPrompts>(FAnswers));
 }
 
 void TstFileLoads::OpenAndEdit() {

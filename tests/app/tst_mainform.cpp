@@ -1,5 +1,6 @@
 // The main window: start-up into show mode, the mode switches and what they change, the keys
 // of show mode, the menus, the file commands against real files and shutdown.
+#include "MainFormTestUtil.h"
 #include "ScriptedPrompts.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
@@ -26,15 +27,7 @@
 
 namespace {
 void WriteScript(const QString& path, int lines, const QString& prefix = QStringLiteral("line")) {
-    CaptionScript script;
-    for (int i = 1; i <= lines; ++i) {
-        script.SetCell(CaptionScript::ColLine, i, QString::number(i));
-        script.SetCell(CaptionScript::ColJustification, i, QStringLiteral("Left"));
-        script.SetCell(CaptionScript::ColCaption, i, QStringLiteral("%1 %2").arg(prefix).arg(i));
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(ScriptFile::SaveToStream(script, f));
+    apptest::WriteNumberedScript(path, lines, prefix);
 }
 
 QAction* FindAction(QMenu* menu, const QString& caption) {
@@ -109,10 +102,7 @@ private:
 };
 
 void TstMainForm::initTestCase() {
-    // Nothing of the user's is ever touched.
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    apptest::IsolateUserFolders();
 }
 
 void TstMainForm::init() {
@@ -127,18 +117,8 @@ void TstMainForm::cleanup() {
 }
 
 void TstMainForm::MakeForm(const QString& commandLineScript) {
-    TSessionOptions options;
-    options.SettingsFile = Path(QStringLiteral("settings.ini"));
-    options.LogFolder = Path(QStringLiteral("log"));
-    options.BackupFolder = Path(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
-    FSession = std::make_unique<TSession>(options);
-    FSession->StartLog();
-    FForm = std::make_unique<TMainForm>(*FSession, commandLineScript,
-                                        std::make_unique<TScriptedPrompts>(FAnswers));
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    QTRY_VERIFY(FForm->GoToShow1->isChecked());
+    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                         std::make_unique<TScriptedPrompts>(FAnswers), commandLineScript);
 }
 
 void TstMainForm::startUpEndsInShowMode() {

@@ -2,6 +2,7 @@
 // flag, a file that cannot be read), Goto Line opened by OSC "/key" while cues keep arriving,
 // Goto Line's one-line prompt answered with Enter, and the serial-port menu that would replace
 // every output.
+#include "MainFormTestUtil.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionGrid.h"
@@ -23,16 +24,7 @@
 namespace {
 // Lines 1..Lines, each with the CUE number equal to its line number.
 void WriteScript(const QString& path, int lines) {
-    CaptionScript script;
-    for (int i = 1; i <= lines; ++i) {
-        script.SetCell(CaptionScript::ColLine, i, QString::number(i));
-        script.SetCell(CaptionScript::ColCue, i, QString::number(i));
-        script.SetCell(CaptionScript::ColJustification, i, QStringLiteral("Left"));
-        script.SetCell(CaptionScript::ColCaption, i, QStringLiteral("line %1").arg(i));
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(ScriptFile::SaveToStream(script, f));
+    apptest::WriteNumberedScript(path, lines, QStringLiteral("line"), true);
 }
 
 // OSC messages as a show controller sends them.
@@ -58,9 +50,7 @@ class TstMainFormCues : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        apptest::IsolateUserFolders();
     }
     void init() {
         FDir = std::make_unique<QTemporaryDir>();
@@ -81,19 +71,9 @@ private slots:
 private:
     // Scripted: the scripted prompts answer; otherwise the real dialogs open.
     void MakeForm(bool scripted) {
-        TSessionOptions options;
-        options.SettingsFile = Path(QStringLiteral("settings.ini"));
-        options.LogFolder = Path(QStringLiteral("log"));
-        options.BackupFolder = Path(QStringLiteral("backups"));
-        options.CuePorts = TCueInputPorts::Loopback();
-        FSession = std::make_unique<TSession>(options);
-        FSession->StartLog();
         std::unique_ptr<TUserPrompts> prompts;
         if (scripted) prompts = std::make_unique<TScriptedPrompts>(FAnswers);
-        FForm = std::make_unique<TMainForm>(*FSession, QString(), std::move(prompts));
-        FForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-        QTRY_VERIFY(FForm->GoToShow1->isChecked());
+        apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir), std::move(prompts));
     }
     QString Path(const QString& name) const { return FDir->filePath(name); }
     void SendOsc(const QByteArray& datagram) {

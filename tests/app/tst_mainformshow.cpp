@@ -1,5 +1,6 @@
 // The main window's live controls: the quick-text box in its panel and in the floating window,
 // text sent by a remote controller, the line mimic's size, and the window's place between runs.
+#include "MainFormTestUtil.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "app/ModePicture.h"
@@ -20,28 +21,10 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
-void WriteScript(const QString& path, int lines) {
-    CaptionScript script;
-    for (int i = 1; i <= lines; ++i) {
-        script.SetCell(CaptionScript::ColLine, i, QString::number(i));
-        script.SetCell(CaptionScript::ColJustification, i, QStringLiteral("Left"));
-        script.SetCell(CaptionScript::ColCaption, i, QStringLiteral("line %1").arg(i));
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(ScriptFile::SaveToStream(script, f));
-}
-} // namespace
-
 class TstMainFormShow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    }
+    void initTestCase() { apptest::IsolateUserFolders(); }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }
     void cleanup() {
         FForm.reset();
@@ -199,22 +182,13 @@ private:
 
     QString Path(const QString& name) const { return FDir->filePath(name); }
     void MakeForm(bool withScript) {
-        TSessionOptions options;
-        options.SettingsFile = Path(QStringLiteral("settings.ini"));
-        options.LogFolder = Path(QStringLiteral("log"));
-        options.BackupFolder = Path(QStringLiteral("backups"));
-        options.CuePorts = TCueInputPorts::Loopback();
         QString script;
         if (withScript) {
             script = Path(QStringLiteral("show.lvc"));
-            WriteScript(script, 8);
+            apptest::WriteNumberedScript(script, 8);
         }
-        FSession = std::make_unique<TSession>(options);
-        FSession->StartLog();
-        FForm = std::make_unique<TMainForm>(*FSession, script, std::make_unique<TScriptedPrompts>(FAnswers));
-        FForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-        QTRY_VERIFY(FForm->GoToShow1->isChecked());
+        apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                             std::make_unique<TScriptedPrompts>(FAnswers), script);
         if (withScript) QTRY_COMPARE(FSession->Script().LineCount(), 8);
         FForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
