@@ -10,7 +10,13 @@
 #include "script/ScriptFile.h"
 #include "show/Session.h"
 
+#include "support/ui/PromptDialogs.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -314,6 +320,37 @@ private slots:
         QCOMPARE(Script().ColCount(), 7);
         QVERIFY(resolved.count() > afterAdd);
         QVERIFY(outputs.Table().LanguageMissing(0));
+    }
+
+    // The real prompts: "Really delete entire column?" has No as its Enter button, and the
+    // one-line input tells OK on an empty field (an empty name) from Cancel.
+    void realPromptsDefaultsAndEmptyAnswers() {
+        TQtUserPrompts prompts;
+        QMessageBox::StandardButton defaultSeen = QMessageBox::NoButton;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            if (box->defaultButton()) defaultSeen = box->standardButton(box->defaultButton());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(prompts.AskWithDefault(nullptr, TScriptCommands::DeleteColumnQuestion(),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No),
+                 QMessageBox::No);
+        QCOMPARE(defaultSeen, QMessageBox::No);
+
+        auto answerLine = [&](bool ok) {
+            QTimer::singleShot(0, [ok] {
+                auto* dialog = qobject_cast<TPromptDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->Line()->clear();
+                QTest::keyClick(dialog->Line(), ok ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            return prompts.LineInput(nullptr, TScriptCommands::AddLanguageTitle(), TScriptCommands::AddLanguagePrompt(),
+                                     QString());
+        };
+        const QString empty = answerLine(true);
+        QVERIFY(empty.isEmpty() && !empty.isNull());
+        QVERIFY(answerLine(false).isNull());
     }
 
     void editMenuItemsAreAvailable() {
