@@ -53,9 +53,11 @@ void TMainForm::BuildCommands() {
         bind(Edit1, QStringLiteral("Remove Comment Marker"), &TMainForm::RemoveCommentMarker1Click);
     AddAutoOutputStart1 =
         bind(Edit1, QStringLiteral("Add Auto Output Start"), &TMainForm::AddAutoOutputStart1Click);
-    AddAutoOutputStop1 = bind(Edit1, QStringLiteral("Add Auto Output Stop"), &TMainForm::AddAutoOutputStop1Click);
+    AddAutoOutputStop1 =
+        bind(Edit1, QStringLiteral("Add Auto Output Stop"), &TMainForm::AddAutoOutputStop1Click);
     RemoveAutoMarker1 = bind(Edit1, QStringLiteral("Remove Auto Marker"), &TMainForm::RemoveAutoMarker1Click);
-    AddLanguageColumn1 = bind(Edit1, QStringLiteral("Add Language Column"), &TMainForm::AddLanguageColumn1Click);
+    AddLanguageColumn1 =
+        bind(Edit1, QStringLiteral("Add Language Column"), &TMainForm::AddLanguageColumn1Click);
     Findnextoverlengthline1 =
         bind(Search1, QStringLiteral("Find next overlength line"), &TMainForm::Findnextoverlengthline1Click);
 
@@ -71,7 +73,8 @@ int TMainForm::SelectionLeftColumn() const {
         const QItemSelection selection = model->selection();
         if (!selection.isEmpty()) {
             left = selection.constFirst().left();
-            for (const QItemSelectionRange& range : selection) left = std::min(left, range.left());
+            for (const QItemSelectionRange& range : selection)
+                left = std::min(left, range.left());
         }
     }
     return left;
@@ -153,5 +156,6 @@ void TMainForm::DeleteColumn1Click() {
 
 void TMainForm::Findnextoverlengthline1Click() {
     LogFileAdd(QStringLiteral("Findnextoverlengthline1Click"));
-    FCommands->FindNextOverlengthLine([this](const QString& caption) { return FSession.IsStringTooWide(caption); });
+    FCommands->FindNextOverlengthLine(
+        [this](const QString& caption) { return FSession.IsStringTooWide(caption); });
 }

@@ -172,7 +172,8 @@ void TMainForm::Autonumberlines1Click(bool fromMenu) {
     std::function<bool()> confirm;
     if (fromMenu)
         confirm = [this] {
-            return FPrompts->Ask(this, TScriptCommands::RenumberQuestion(), QMessageBox::Ok | QMessageBox::Cancel,
+            return FPrompts->Ask(this, TScriptCommands::RenumberQuestion(),
+                                 QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Warning) == QMessageBox::Ok;
         };
     FCommands->Autonumberlines(confirm);

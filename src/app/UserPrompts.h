@@ -31,7 +31,8 @@ public:
                                             QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
     // The same with DefaultButton as the one Enter presses (a question whose safe answer is No).
     virtual QMessageBox::StandardButton AskWithDefault(QWidget* parent, const QString& text,
-                                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::Icon icon,
                                                        QMessageBox::StandardButton defaultButton) {
         (void)defaultButton;
         return Ask(parent, text, buttons, icon);

@@ -58,7 +58,8 @@ void TScriptCommands::InsertLineLeaveCol(int col, int row) {
     row = std::clamp(row, 2, FScript.RowCount());
     // A copy of the line above, at Row; the lines from Row on move down.
     FScript.InsertRows(row, 1);
-    for (int c = 0; c < FScript.ColCount(); ++c) FScript.SetCell(c, row, FScript.Cell(c, row - 1));
+    for (int c = 0; c < FScript.ColCount(); ++c)
+        FScript.SetCell(c, row, FScript.Cell(c, row - 1));
     FScript.SetCell(S::ColCaption, row, QString());
     FScript.SetCell(S::ColLine, row, QString());
     for (int c = S::ColCaption; c < FScript.ColCount(); ++c)
@@ -106,7 +107,8 @@ bool TScriptCommands::InsertCell(int col, int row) {
     const int last = FScript.RowCount() - 1;
     if (col < S::ColCaption || col >= FScript.ColCount() || row < 1 || row > last) return false;
     Hide(EdAll);
-    for (int r = last; r > row; --r) FScript.SetCell(col, r, FScript.Cell(col, r - 1));
+    for (int r = last; r > row; --r)
+        FScript.SetCell(col, r, FScript.Cell(col, r - 1));
     FScript.SetCell(col, row, QString());
     Select(FScript.CurrentCol(), FScript.CurrentRow());
     return true;
@@ -117,7 +119,8 @@ bool TScriptCommands::DeleteCell(int col, int row) {
     const int last = FScript.RowCount() - 1;
     if (col < S::ColCaption || col >= FScript.ColCount() || row < 1 || row > last) return false;
     Hide(EdAll);
-    for (int r = row; r < last; ++r) FScript.SetCell(col, r, FScript.Cell(col, r + 1));
+    for (int r = row; r < last; ++r)
+        FScript.SetCell(col, r, FScript.Cell(col, r + 1));
     FScript.SetCell(col, last, QString());
     Select(FScript.CurrentCol(), FScript.CurrentRow());
     return true;
@@ -137,7 +140,8 @@ bool TScriptCommands::Autonumberlines(const std::function<bool()>& confirm) {
     Touch();
     if (confirm && !confirm()) return false;
     Hide(EdLineNumber);
-    for (int row = 1; row < FScript.RowCount(); ++row) FScript.SetCell(S::ColLine, row, QString::number(row));
+    for (int row = 1; row < FScript.RowCount(); ++row)
+        FScript.SetCell(S::ColLine, row, QString::number(row));
     return true;
 }
 

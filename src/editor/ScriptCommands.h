@@ -38,7 +38,9 @@ public:
     };
 
     // The questions and messages of the commands, word for word.
-    static QString RenumberQuestion() { return QStringLiteral("Are you sure you want to renumber the script?"); }
+    static QString RenumberQuestion() {
+        return QStringLiteral("Are you sure you want to renumber the script?");
+    }
     static QString AddLanguageTitle() { return QStringLiteral("Add an output language"); }
     static QString AddLanguagePrompt() { return QStringLiteral("Please enter the name of the new language"); }
     static QString DeleteColumnQuestion() { return QStringLiteral("Really delete entire column?"); }

@@ -14,15 +14,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 using S = CaptionScript;
@@ -41,7 +41,8 @@ void WriteScript(const QString& path, int lines) {
 
 QString Column(const CaptionScript& s, int col) {
     QStringList cells;
-    for (int r = 1; r < s.RowCount(); ++r) cells << s.Cell(col, r);
+    for (int r = 1; r < s.RowCount(); ++r)
+        cells << s.Cell(col, r);
     return cells.join(QLatin1Char('|'));
 }
 } // namespace
@@ -110,30 +111,30 @@ private slots:
         QTest::addColumn<QString>("captions");
         QTest::addColumn<int>("rowAfter");
         const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
-        QTest::newRow("Shift+Ins inserts a line") << int(Qt::Key_Insert) << shift << 3 << 6
-                                                  << "line 1|line 2||line 3|line 4|line 5" << 3;
-        QTest::newRow("Shift+Del deletes the line") << int(Qt::Key_Delete) << shift << 3 << 6
-                                                    << "line 1|line 2|line 4|line 5" << 3;
-        QTest::newRow("Shift+Del on the last line") << int(Qt::Key_Delete) << shift << 5 << 6
-                                                    << "line 1|line 2|line 3|line 4" << 4;
-        QTest::newRow("Ctrl+P breaks the line") << int(Qt::Key_P) << ctrl << 2 << 6
-                                                << "line 1||line 2|line 3|line 4|line 5" << 2;
+        QTest::newRow("Shift+Ins inserts a line")
+            << int(Qt::Key_Insert) << shift << 3 << 6 << "line 1|line 2||line 3|line 4|line 5" << 3;
+        QTest::newRow("Shift+Del deletes the line")
+            << int(Qt::Key_Delete) << shift << 3 << 6 << "line 1|line 2|line 4|line 5" << 3;
+        QTest::newRow("Shift+Del on the last line")
+            << int(Qt::Key_Delete) << shift << 5 << 6 << "line 1|line 2|line 3|line 4" << 4;
+        QTest::newRow("Ctrl+P breaks the line")
+            << int(Qt::Key_P) << ctrl << 2 << 6 << "line 1||line 2|line 3|line 4|line 5" << 2;
         QTest::newRow("Ctrl+P on the last line appends a line and splits")
             << int(Qt::Key_P) << ctrl << 5 << 6 << "line 1|line 2|line 3|line 4||line 5|" << 5;
-        QTest::newRow("Alt+Ins shifts the caption column down") << int(Qt::Key_Insert) << alt << 2 << 6
-                                                                << "line 1||line 2|line 3|line 4" << 2;
-        QTest::newRow("Alt+Ins on the CUE column does nothing") << int(Qt::Key_Insert) << alt << 2 << 1
-                                                                << "line 1|line 2|line 3|line 4|line 5" << 2;
-        QTest::newRow("Ctrl+M adds a comment line") << int(Qt::Key_M) << ctrl << 2 << 6
-                                                    << "line 1|CO:|line 2|line 3|line 4|line 5" << 2;
+        QTest::newRow("Alt+Ins shifts the caption column down")
+            << int(Qt::Key_Insert) << alt << 2 << 6 << "line 1||line 2|line 3|line 4" << 2;
+        QTest::newRow("Alt+Ins on the CUE column does nothing")
+            << int(Qt::Key_Insert) << alt << 2 << 1 << "line 1|line 2|line 3|line 4|line 5" << 2;
+        QTest::newRow("Ctrl+M adds a comment line")
+            << int(Qt::Key_M) << ctrl << 2 << 6 << "line 1|CO:|line 2|line 3|line 4|line 5" << 2;
         // Committed as the caption editor's exit does: the last line's caption is not empty, so a
         // fresh last line follows.
-        QTest::newRow("Ctrl+I inserts an italic toggle") << int(Qt::Key_I) << ctrl << 2 << 6
-                                                         << "line 1|\x1fline 2|line 3|line 4|line 5|" << 2;
-        QTest::newRow("Ctrl+Home goes to the top") << int(Qt::Key_Home) << ctrl << 4 << 6
-                                                   << "line 1|line 2|line 3|line 4|line 5" << 1;
-        QTest::newRow("Ctrl+End goes to the bottom") << int(Qt::Key_End) << ctrl << 2 << 6
-                                                     << "line 1|line 2|line 3|line 4|line 5" << 5;
+        QTest::newRow("Ctrl+I inserts an italic toggle")
+            << int(Qt::Key_I) << ctrl << 2 << 6 << "line 1|\x1fline 2|line 3|line 4|line 5|" << 2;
+        QTest::newRow("Ctrl+Home goes to the top")
+            << int(Qt::Key_Home) << ctrl << 4 << 6 << "line 1|line 2|line 3|line 4|line 5" << 1;
+        QTest::newRow("Ctrl+End goes to the bottom")
+            << int(Qt::Key_End) << ctrl << 2 << 6 << "line 1|line 2|line 3|line 4|line 5" << 5;
     }
     void shortcuts() {
         QFETCH(int, key);
@@ -161,10 +162,15 @@ private slots:
         Script().SetCurrentRow(3);
         const QString before = Column(Script(), S::ColCaption);
         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-            {Qt::Key_Insert, Qt::ShiftModifier}, {Qt::Key_Delete, Qt::ShiftModifier}, {Qt::Key_P, Qt::ControlModifier},
-            {Qt::Key_Insert, Qt::AltModifier},   {Qt::Key_M, Qt::ControlModifier},     {Qt::Key_I, Qt::ControlModifier},
+            {Qt::Key_Insert, Qt::ShiftModifier},
+            {Qt::Key_Delete, Qt::ShiftModifier},
+            {Qt::Key_P, Qt::ControlModifier},
+            {Qt::Key_Insert, Qt::AltModifier},
+            {Qt::Key_M, Qt::ControlModifier},
+            {Qt::Key_I, Qt::ControlModifier},
             {Qt::Key_L, Qt::ControlModifier | Qt::AltModifier}};
-        for (const auto& [key, mods] : keys) QTest::keyClick(Grid(), key, mods);
+        for (const auto& [key, mods] : keys)
+            QTest::keyClick(Grid(), key, mods);
         QCOMPARE(Column(Script(), S::ColCaption), before);
         QCOMPARE(Column(Script(), S::ColLine), QStringLiteral("1|2|3|4|5"));
         QVERIFY(!Script().Changed());
@@ -219,7 +225,8 @@ private slots:
         FForm->MakeLineaComment1->trigger();
         Script().SetCell(S::ColCaption, 2, QStringLiteral("CO:house lights"));
         FForm->RemoveCommentMarker1->trigger();
-        QCOMPARE(Column(Script(), S::ColCaption), QStringLiteral("line 1|house lights|line 2|line 3|line 4|line 5"));
+        QCOMPARE(Column(Script(), S::ColCaption),
+                 QStringLiteral("line 1|house lights|line 2|line 3|line 4|line 5"));
         QVERIFY(Script().Changed());
     }
 
@@ -239,7 +246,8 @@ private slots:
         MakeForm();
         FAnswers.TextAnswers.push_back(QStringLiteral("German"));
         FForm->AddLanguageColumn1->trigger();
-        QCOMPARE(FAnswers.TextPrompts, QStringList{"line:Add an output language|Please enter the name of the new language"});
+        QCOMPARE(FAnswers.TextPrompts,
+                 QStringList{"line:Add an output language|Please enter the name of the new language"});
         QCOMPARE(Script().ColCount(), 8);
         QCOMPARE(Script().Cell(7, 0), QStringLiteral("German"));
         QVERIFY(Script().Changed());
@@ -251,7 +259,8 @@ private slots:
         QCOMPARE(Script().ColCount(), 9);
         QCOMPARE(Script().Cell(8, 0), QString());
         // At 24 columns nothing is asked.
-        while (Script().ColCount() < S::kMaxColumns) QVERIFY(Script().AddLanguageColumn(QStringLiteral("x")));
+        while (Script().ColCount() < S::kMaxColumns)
+            QVERIFY(Script().AddLanguageColumn(QStringLiteral("x")));
         FAnswers.TextPrompts.clear();
         FForm->AddLanguageColumn1->trigger();
         QVERIFY(FAnswers.TextPrompts.isEmpty());
@@ -301,7 +310,8 @@ private slots:
         TOutputs& outputs = FSession->Outputs();
         // A serial output (its port opens only on a send; nothing is sent in edit mode).
         outputs.Config.Entries = {TOutputConfigEntry{
-            QStringLiteral("Serial Port"), {QStringLiteral("/dev/lumivanta-no-such-port"), QStringLiteral("Language: German")}}};
+            QStringLiteral("Serial Port"),
+            {QStringLiteral("/dev/lumivanta-no-such-port"), QStringLiteral("Language: German")}}};
         outputs.Build();
         QTRY_VERIFY(!outputs.Table().IsBuilding());
         QVERIFY(outputs.Table().LanguageMissing(0));
@@ -334,7 +344,8 @@ private slots:
             QTest::keyClick(box, Qt::Key_Return);
         });
         QCOMPARE(prompts.AskWithDefault(nullptr, TScriptCommands::DeleteColumnQuestion(),
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                                        QMessageBox::No),
                  QMessageBox::No);
         QCOMPARE(defaultSeen, QMessageBox::No);
 
@@ -345,8 +356,8 @@ private slots:
                 dialog->Line()->clear();
                 QTest::keyClick(dialog->Line(), ok ? Qt::Key_Return : Qt::Key_Escape);
             });
-            return prompts.LineInput(nullptr, TScriptCommands::AddLanguageTitle(), TScriptCommands::AddLanguagePrompt(),
-                                     QString());
+            return prompts.LineInput(nullptr, TScriptCommands::AddLanguageTitle(),
+                                     TScriptCommands::AddLanguagePrompt(), QString());
         };
         const QString empty = answerLine(true);
         QVERIFY(empty.isEmpty() && !empty.isNull());
@@ -358,8 +369,8 @@ private slots:
         for (QAction* a : {FForm->InsertLine1, FForm->DeleteLine1, FForm->BreakLine1, FForm->InsertCell1,
                            FForm->Autonumberlines1, FForm->InsertItalicToggle1, FForm->MakeLineaComment1,
                            FForm->RemoveCommentMarker1, FForm->AddAutoOutputStart1, FForm->AddAutoOutputStop1,
-                           FForm->RemoveAutoMarker1, FForm->AddLanguageColumn1, FForm->Findnextoverlengthline1,
-                           FForm->PopupDeleteColumn}) {
+                           FForm->RemoveAutoMarker1, FForm->AddLanguageColumn1,
+                           FForm->Findnextoverlengthline1, FForm->PopupDeleteColumn}) {
             QVERIFY(a);
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
             QVERIFY2(a->toolTip() != TMainForm::NotAvailableYet(), qPrintable(a->text()));

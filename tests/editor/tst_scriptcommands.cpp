@@ -18,11 +18,13 @@ using Rows = std::vector<QStringList>;
 Rows Parse(const QString& text, int cols) {
     Rows rows;
     QStringList header = S::FixedHeaders();
-    for (int c = S::kFixedColumns; c < cols; ++c) header << QStringLiteral("L%1").arg(c);
+    for (int c = S::kFixedColumns; c < cols; ++c)
+        header << QStringLiteral("L%1").arg(c);
     rows.push_back(header);
     for (const QString& line : text.split(QLatin1Char(';'))) {
         QStringList cells = line.split(QLatin1Char('|'));
-        while (cells.size() < cols) cells << QString();
+        while (cells.size() < cols)
+            cells << QString();
         rows.push_back(cells);
     }
     return rows;
@@ -32,7 +34,8 @@ Rows RowsOf(const CaptionScript& s) {
     Rows rows;
     for (int r = 0; r < s.RowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < s.ColCount(); ++c) cells << s.Cell(c, r);
+        for (int c = 0; c < s.ColCount(); ++c)
+            cells << s.Cell(c, r);
         rows.push_back(cells);
     }
     return rows;
@@ -40,7 +43,8 @@ Rows RowsOf(const CaptionScript& s) {
 
 QString Show(const Rows& rows) {
     QStringList lines;
-    for (size_t r = 1; r < rows.size(); ++r) lines << rows[r].join(QLatin1Char('|'));
+    for (size_t r = 1; r < rows.size(); ++r)
+        lines << rows[r].join(QLatin1Char('|'));
     return lines.join(QLatin1Char(';'));
 }
 
@@ -71,7 +75,9 @@ struct TRig {
             if (Editor) Script.SetCell(Editor->Col, Script.CurrentRow(), Editor->Text);
         };
         Commands.CaptionEditorState = [this] { return Editor; };
-        Commands.SelectCell = [this](int col, int row) { Calls << QStringLiteral("select:%1,%2").arg(col).arg(row); };
+        Commands.SelectCell = [this](int col, int row) {
+            Calls << QStringLiteral("select:%1,%2").arg(col).arg(row);
+        };
         Commands.ShowCaptionEditor = [this](int col, int row, int caret) {
             Calls << QStringLiteral("showCaption:%1,%2,%3").arg(col).arg(row).arg(caret);
         };
@@ -96,100 +102,144 @@ private slots:
         const QString five = "1|a|Left|100|35||one;2|b|Right|90|30||two;3|c|Centre|80|25||three;"
                              "4|d|Left|70|22||four;5|12|Right|60|20|  1.000|five;6|f|Left|50|10||six";
         QTest::newRow("insert line on line 5 keeps CUE, speed and timing")
-            << 7 << five << 6 << 5 << "InsertLine" << ""
+            << 7 << five << 6 << 5 << "InsertLine"
+            << ""
             << "1|a|Left|100|35||one;2|b|Right|90|30||two;3|c|Centre|80|25||three;4|d|Left|70|22||four;"
                "|12|Left|60|20|  1.000|;5|12|Right|60|20|  1.000|five;6|f|Left|50|10||six"
             << 5 << true;
         QTest::newRow("insert line on line 1 keeps the justification")
-            << 7 << "1|a|Right|90|30||one;2|b|Left|100|35||two" << 6 << 1 << "InsertLine" << ""
+            << 7 << "1|a|Right|90|30||one;2|b|Left|100|35||two" << 6 << 1 << "InsertLine"
+            << ""
             << "|a|Right|90|30||;1|a|Right|90|30||one;2|b|Left|100|35||two" << 1 << true;
         QTest::newRow("insert line empties every language column")
-            << 8 << "1|a|Right|90|30||one|un;2|b|Left|100|35||two|deux" << 6 << 2 << "InsertLine" << ""
+            << 8 << "1|a|Right|90|30||one|un;2|b|Left|100|35||two|deux" << 6 << 2 << "InsertLine"
+            << ""
             << "1|a|Right|90|30||one|un;|b|Left|100|35|||;2|b|Left|100|35||two|deux" << 2 << true;
         QTest::newRow("leave-col keeps the language column of the line above")
-            << 8 << "1|a|Right|90|30||one|un;2|b|Left|100|35||two|deux" << 7 << 1 << "InsertLineLeaveCol 7 2" << ""
+            << 8 << "1|a|Right|90|30||one|un;2|b|Left|100|35||two|deux" << 7 << 1 << "InsertLineLeaveCol 7 2"
+            << ""
             << "1|a|Right|90|30||one|un;|a|Right|90|30|||un;2|b|Left|100|35||two|deux" << 2 << true;
         QTest::newRow("leave-col after the last line")
-            << 7 << "1|a|Right|90|30||one;2|b|Left|100|35||two" << 6 << 2 << "InsertLineLeaveCol 6 3" << ""
+            << 7 << "1|a|Right|90|30||one;2|b|Left|100|35||two" << 6 << 2 << "InsertLineLeaveCol 6 3"
+            << ""
             << "1|a|Right|90|30||one;2|b|Left|100|35||two;|b|Left|100|35||" << 3 << true;
-        QTest::newRow("delete line") << 7 << five << 6 << 2 << "DeleteLine" << ""
+        QTest::newRow("delete line") << 7 << five << 6 << 2 << "DeleteLine"
+                                     << ""
                                      << "1|a|Left|100|35||one;3|c|Centre|80|25||three;4|d|Left|70|22||four;"
                                         "5|12|Right|60|20|  1.000|five;6|f|Left|50|10||six"
                                      << 2 << true;
         QTest::newRow("delete the last line: the line above is current")
-            << 7 << "1|a|Right|90|30||one;2|b|Left|100|35||two" << 6 << 2 << "DeleteLine" << ""
+            << 7 << "1|a|Right|90|30||one;2|b|Left|100|35||two" << 6 << 2 << "DeleteLine"
+            << ""
             << "1|a|Right|90|30||one" << 1 << true;
         QTest::newRow("delete the only line leaves one empty line")
-            << 8 << "1|a|Right|90|30|  2.000|one|un" << 6 << 1 << "DeleteLine" << ""
+            << 8 << "1|a|Right|90|30|  2.000|one|un" << 6 << 1 << "DeleteLine"
+            << ""
             << "||Left|100|35|||" << 1 << true;
         QTest::newRow("break line at the caret")
-            << 7 << "1|a|Right|90|30||one two;2|b|Centre|80|25||three" << 6 << 1 << "BreakLine" << "6:4:one two"
+            << 7 << "1|a|Right|90|30||one two;2|b|Centre|80|25||three" << 6 << 1 << "BreakLine"
+            << "6:4:one two"
             << "1|a|Right|90|30||one ;|b|Left|80|25||two;2|b|Centre|80|25||three" << 1 << true;
         QTest::newRow("break line at caret 0 moves the whole caption down")
-            << 7 << "1|a|Right|90|30||one two;2|b|Centre|80|25||three" << 6 << 1 << "BreakLine" << "6:0:one two"
+            << 7 << "1|a|Right|90|30||one two;2|b|Centre|80|25||three" << 6 << 1 << "BreakLine"
+            << "6:0:one two"
             << "1|a|Right|90|30||;|b|Left|80|25||one two;2|b|Centre|80|25||three" << 1 << true;
         QTest::newRow("break line without an editor splits at the start")
-            << 7 << "1|a|Right|90|30||one two;2|b|Centre|80|25||three" << 2 << 1 << "BreakLine" << ""
+            << 7 << "1|a|Right|90|30||one two;2|b|Centre|80|25||three" << 2 << 1 << "BreakLine"
+            << ""
             << "1|a|Right|90|30||;|b|Left|80|25||one two;2|b|Centre|80|25||three" << 1 << true;
         QTest::newRow("break the last line appends a line and splits")
-            << 7 << "1|a|Right|90|30||one;2|b|Centre|80|25||two three" << 6 << 2 << "BreakLine" << "6:3:two three"
-            << "1|a|Right|90|30||one;2|b|Centre|80|25||two;||Left|100|35|| three;||Left|100|35||" << 2 << true;
+            << 7 << "1|a|Right|90|30||one;2|b|Centre|80|25||two three" << 6 << 2 << "BreakLine"
+            << "6:3:two three"
+            << "1|a|Right|90|30||one;2|b|Centre|80|25||two;||Left|100|35|| three;||Left|100|35||" << 2
+            << true;
         QTest::newRow("break keeps a long tail whole")
             << 7 << "1|a|Left|100|35||x" << 6 << 1 << "BreakLine" << QString("6:1:x") + QString(300, 'y')
             << "1|a|Left|100|35||x;||Left|100|35||" + QString(300, 'y') + ";||Left|100|35||" << 1 << true;
         QTest::newRow("break a language column splits that column")
-            << 8 << "1|a|Left|100|35||one|un deux;2|b|Left|100|35||two|trois" << 7 << 1 << "BreakLine" << "7:3:un deux"
+            << 8 << "1|a|Left|100|35||one|un deux;2|b|Left|100|35||two|trois" << 7 << 1 << "BreakLine"
+            << "7:3:un deux"
             << "1|a|Left|100|35||one|un ;|b|Left|100|35|||deux;2|b|Left|100|35||two|trois" << 1 << true;
         QTest::newRow("insert cell shifts the column down, the last value drops")
-            << 8 << "1|||||| a|x;2||||||b|y;3||||||c|z" << 6 << 2 << "InsertCell" << ""
+            << 8 << "1|||||| a|x;2||||||b|y;3||||||c|z" << 6 << 2 << "InsertCell"
+            << ""
             << "1|||||| a|x;2|||||||y;3||||||b|z" << 2 << true;
         QTest::newRow("insert cell in a language column")
-            << 8 << "1||||||a|x;2||||||b|y;3||||||c|z" << 7 << 1 << "InsertCell" << ""
+            << 8 << "1||||||a|x;2||||||b|y;3||||||c|z" << 7 << 1 << "InsertCell"
+            << ""
             << "1||||||a|;2||||||b|x;3||||||c|y" << 1 << true;
         QTest::newRow("insert cell on the speed column does nothing")
-            << 7 << "1||||5||a;2||||6||b" << 4 << 1 << "InsertCell" << "" << "1||||5||a;2||||6||b" << 1 << false;
+            << 7 << "1||||5||a;2||||6||b" << 4 << 1 << "InsertCell"
+            << ""
+            << "1||||5||a;2||||6||b" << 1 << false;
         QTest::newRow("delete cell shifts the column up, the last cell empties")
-            << 8 << "1||||||a|x;2||||||b|y;3||||||c|z" << 6 << 1 << "DeleteCell" << ""
+            << 8 << "1||||||a|x;2||||||b|y;3||||||c|z" << 6 << 1 << "DeleteCell"
+            << ""
             << "1||||||b|x;2||||||c|y;3|||||||z" << 1 << true;
         QTest::newRow("delete cell on the CUE column does nothing")
-            << 7 << "1|q|||||a;2|r|||||b" << 1 << 1 << "DeleteCell" << "" << "1|q|||||a;2|r|||||b" << 1 << false;
-        QTest::newRow("go to bottom") << 7 << five << 6 << 2 << "Gotobottom" << "" << five << 6 << false;
-        QTest::newRow("go to top") << 7 << five << 6 << 4 << "GotoTop" << "" << five << 1 << false;
+            << 7 << "1|q|||||a;2|r|||||b" << 1 << 1 << "DeleteCell"
+            << ""
+            << "1|q|||||a;2|r|||||b" << 1 << false;
+        QTest::newRow("go to bottom") << 7 << five << 6 << 2 << "Gotobottom"
+                                      << "" << five << 6 << false;
+        QTest::newRow("go to top") << 7 << five << 6 << 4 << "GotoTop"
+                                   << "" << five << 1 << false;
         QTest::newRow("auto number every line, comments and markers included")
-            << 7 << "7|||||;||||||CO: x;|||0|0||START AUTO;12|||||" << 6 << 2 << "Autonumber" << ""
+            << 7 << "7|||||;||||||CO: x;|||0|0||START AUTO;12|||||" << 6 << 2 << "Autonumber"
+            << ""
             << "1|||||;2||||||CO: x;3|||0|0||START AUTO;4|||||" << 2 << true;
-        QTest::newRow("auto number cancelled")
-            << 7 << "7||||||a;||||||b" << 6 << 2 << "AutonumberCancel" << "" << "7||||||a;||||||b" << 2 << false;
+        QTest::newRow("auto number cancelled") << 7 << "7||||||a;||||||b" << 6 << 2 << "AutonumberCancel"
+                                               << ""
+                                               << "7||||||a;||||||b" << 2 << false;
         QTest::newRow("italic toggle at the editor's caret")
-            << 7 << "1||||||abc;2||||||" << 6 << 1 << "Italic" << "6:1:abc"
-            << "1||||||a\x1f" "bc;2||||||" << 1 << true;
+            << 7 << "1||||||abc;2||||||" << 6 << 1 << "Italic"
+            << "6:1:abc"
+            << "1||||||a\x1f"
+               "bc;2||||||"
+            << 1 << true;
         QTest::newRow("italic toggle on the last line keeps an empty last line")
-            << 7 << "1||||||abc;2||||||" << 6 << 2 << "Italic" << ""
+            << 7 << "1||||||abc;2||||||" << 6 << 2 << "Italic"
+            << ""
             << "1||||||abc;2||||||\x1f;||Left|100|35||" << 2 << true;
         QTest::newRow("italic toggle without an editor goes after the comment marker")
-            << 7 << "1||||||CO:abc;2||||||" << 6 << 1 << "Italic" << ""
-            << "1||||||CO:\x1f" "abc;2||||||" << 1 << true;
+            << 7 << "1||||||CO:abc;2||||||" << 6 << 1 << "Italic"
+            << ""
+            << "1||||||CO:\x1f"
+               "abc;2||||||"
+            << 1 << true;
         QTest::newRow("italic toggle on the brightness column does nothing")
-            << 7 << "1|||100|||abc;2||||||" << 3 << 1 << "Italic" << "" << "1|||100|||abc;2||||||" << 1 << false;
+            << 7 << "1|||100|||abc;2||||||" << 3 << 1 << "Italic"
+            << ""
+            << "1|||100|||abc;2||||||" << 1 << false;
         QTest::newRow("add comment marker on line 3")
-            << 7 << "1|a|Left|100|35||one;2|b|Right|90|30||two;3|c|Right|80|25||three" << 6 << 3 << "AddComment" << ""
-            << "1|a|Left|100|35||one;2|b|Right|90|30||two;|c|Left|100|35||CO:;3|c|Right|80|25||three" << 3 << true;
+            << 7 << "1|a|Left|100|35||one;2|b|Right|90|30||two;3|c|Right|80|25||three" << 6 << 3
+            << "AddComment"
+            << ""
+            << "1|a|Left|100|35||one;2|b|Right|90|30||two;|c|Left|100|35||CO:;3|c|Right|80|25||three" << 3
+            << true;
         QTest::newRow("remove comment marker")
-            << 7 << "1||||||CO:" + QString(300, 'x') << 6 << 1 << "RemoveComment" << ""
+            << 7 << "1||||||CO:" + QString(300, 'x') << 6 << 1 << "RemoveComment"
+            << ""
             << "1||||||" + QString(300, 'x') << 1 << true;
         QTest::newRow("remove comment marker is case-sensitive")
-            << 7 << "1||||||co: text" << 6 << 1 << "RemoveComment" << "" << "1||||||co: text" << 1 << false;
+            << 7 << "1||||||co: text" << 6 << 1 << "RemoveComment"
+            << ""
+            << "1||||||co: text" << 1 << false;
         QTest::newRow("auto start marker: only caption, bright and speed")
-            << 8 << "1|a|Right|90|30|  1.000|one|un;2|b|Left|100|35||two|deux" << 6 << 2 << "AutoStart" << ""
+            << 8 << "1|a|Right|90|30|  1.000|one|un;2|b|Left|100|35||two|deux" << 6 << 2 << "AutoStart"
+            << ""
             << "1|a|Right|90|30|  1.000|one|un;|||0|0||START AUTO|;2|b|Left|100|35||two|deux" << 2 << true;
-        QTest::newRow("auto stop marker on line 1")
-            << 7 << "1|a|Right|90|30||one" << 6 << 1 << "AutoStop" << ""
-            << "|||0|0||STOP AUTO;1|a|Right|90|30||one" << 1 << true;
+        QTest::newRow("auto stop marker on line 1") << 7 << "1|a|Right|90|30||one" << 6 << 1 << "AutoStop"
+                                                    << ""
+                                                    << "|||0|0||STOP AUTO;1|a|Right|90|30||one" << 1 << true;
         QTest::newRow("remove auto marker")
-            << 7 << "1||||||a;|||0|0||STOP AUTO;2||||||b" << 6 << 2 << "RemoveAuto" << ""
+            << 7 << "1||||||a;|||0|0||STOP AUTO;2||||||b" << 6 << 2 << "RemoveAuto"
+            << ""
             << "1||||||a;2||||||b" << 2 << true;
         QTest::newRow("remove auto marker on a caption line does nothing")
-            << 7 << "1|||100|35||STOP AUTO" << 6 << 1 << "RemoveAuto" << "" << "1|||100|35||STOP AUTO" << 1 << false;
+            << 7 << "1|||100|35||STOP AUTO" << 6 << 1 << "RemoveAuto"
+            << ""
+            << "1|||100|35||STOP AUTO" << 1 << false;
     }
     void commands() {
         QFETCH(int, cols);
@@ -208,28 +258,46 @@ private slots:
         rig.Script.SetCurrentCell(col, row);
         if (!editor.isEmpty()) {
             const QStringList parts = editor.split(QLatin1Char(':'));
-            rig.Editor = TScriptCommands::TCaptionEditorState{parts[0].toInt(), parts.mid(2).join(':'), parts[1].toInt()};
+            rig.Editor = TScriptCommands::TCaptionEditorState{parts[0].toInt(), parts.mid(2).join(':'),
+                                                              parts[1].toInt()};
         }
         const QStringList words = command.split(QLatin1Char(' '));
         TScriptCommands& c = rig.Commands;
         const QString& w = words[0];
-        if (w == "InsertLine") c.InsertLine();
-        else if (w == "InsertLineLeaveCol") c.InsertLineLeaveCol(words[1].toInt(), words[2].toInt());
-        else if (w == "DeleteLine") c.DeleteLine();
-        else if (w == "BreakLine") c.BreakLine();
-        else if (w == "InsertCell") QCOMPARE(c.InsertCell(col, row), changes);
-        else if (w == "DeleteCell") QCOMPARE(c.DeleteCell(col, row), changes);
-        else if (w == "GotoTop") c.GotoTop();
-        else if (w == "Gotobottom") c.Gotobottom();
-        else if (w == "Autonumber") QVERIFY(c.Autonumberlines([] { return true; }));
-        else if (w == "AutonumberCancel") QVERIFY(!c.Autonumberlines([] { return false; }));
-        else if (w == "Italic") QCOMPARE(c.InsertItalicToggle(), changes);
-        else if (w == "AddComment") c.AddCommentMarker();
-        else if (w == "RemoveComment") QCOMPARE(c.RemoveCommentMarker(), changes);
-        else if (w == "AutoStart") c.AddAutoOutputStart();
-        else if (w == "AutoStop") c.AddAutoOutputStop();
-        else if (w == "RemoveAuto") QCOMPARE(c.RemoveAutoMarker(), changes);
-        else QFAIL(qPrintable("unknown command " + command));
+        if (w == "InsertLine")
+            c.InsertLine();
+        else if (w == "InsertLineLeaveCol")
+            c.InsertLineLeaveCol(words[1].toInt(), words[2].toInt());
+        else if (w == "DeleteLine")
+            c.DeleteLine();
+        else if (w == "BreakLine")
+            c.BreakLine();
+        else if (w == "InsertCell")
+            QCOMPARE(c.InsertCell(col, row), changes);
+        else if (w == "DeleteCell")
+            QCOMPARE(c.DeleteCell(col, row), changes);
+        else if (w == "GotoTop")
+            c.GotoTop();
+        else if (w == "Gotobottom")
+            c.Gotobottom();
+        else if (w == "Autonumber")
+            QVERIFY(c.Autonumberlines([] { return true; }));
+        else if (w == "AutonumberCancel")
+            QVERIFY(!c.Autonumberlines([] { return false; }));
+        else if (w == "Italic")
+            QCOMPARE(c.InsertItalicToggle(), changes);
+        else if (w == "AddComment")
+            c.AddCommentMarker();
+        else if (w == "RemoveComment")
+            QCOMPARE(c.RemoveCommentMarker(), changes);
+        else if (w == "AutoStart")
+            c.AddAutoOutputStart();
+        else if (w == "AutoStop")
+            c.AddAutoOutputStop();
+        else if (w == "RemoveAuto")
+            QCOMPARE(c.RemoveAutoMarker(), changes);
+        else
+            QFAIL(qPrintable("unknown command " + command));
 
         QCOMPARE(Show(RowsOf(rig.Script)), Show(Parse(after, cols)));
         QCOMPARE(rig.Script.CurrentRow(), afterRow);
@@ -245,8 +313,9 @@ private slots:
             QVERIFY(rig.Snapshots.empty());
         }
         // Every command but the renumbering ends with the current cell selected again.
-        if ((changes || moves) && !w.startsWith("Autonumber")) QVERIFY2(!rig.Calls.filter("select:").isEmpty() || !rig.Calls.filter("showCaption:").isEmpty(),
-                                       qPrintable(rig.Calls.join(' ')));
+        if ((changes || moves) && !w.startsWith("Autonumber"))
+            QVERIFY2(!rig.Calls.filter("select:").isEmpty() || !rig.Calls.filter("showCaption:").isEmpty(),
+                     qPrintable(rig.Calls.join(' ')));
     }
 
     void breakLineCommitsTheEditorFirst() {
@@ -270,7 +339,8 @@ private slots:
         QCOMPARE(rig.Calls.last(), QString("showCaption:6,1,3"));
         // Two undo points: the command's own and the commit's.
         QCOMPARE(rig.Snapshots.size(), size_t(2));
-        QCOMPARE(rig.Snapshots[1][1][6], QString("ab\x1f" "c"));
+        QCOMPARE(rig.Snapshots[1][1][6], QString("ab\x1f"
+                                                 "c"));
     }
 
     void autonumberAsksAfterTheUndoPoint() {
@@ -293,7 +363,8 @@ private slots:
         QTest::addColumn<int>("colsAfter");
         QTest::addColumn<bool>("asked");
         QTest::newRow("23 columns: the 24th is added") << 23 << QStringList{"Welsh"} << 24 << true;
-        QTest::newRow("24 columns: nothing asked, nothing added") << 24 << QStringList{"Welsh"} << 24 << false;
+        QTest::newRow("24 columns: nothing asked, nothing added")
+            << 24 << QStringList{"Welsh"} << 24 << false;
         QTest::newRow("an empty name is a name") << 7 << QStringList{""} << 8 << true;
         QTest::newRow("cancel") << 7 << QStringList{} << 7 << true;
     }
@@ -350,7 +421,8 @@ private slots:
         QCOMPARE(wasAsked, asked);
         if (got == TScriptCommands::TDeleteColumn::Deleted) {
             Rows expected = original;
-            for (QStringList& r : expected) r.removeAt(col);
+            for (QStringList& r : expected)
+                r.removeAt(col);
             QCOMPARE(Show(RowsOf(rig.Script)), Show(expected));
             QCOMPARE(rig.Script.Cell(7, 0), expected[0][7]);
             QVERIFY(rig.Script.Changed());
@@ -377,7 +449,8 @@ private slots:
         TRig rig;
         Load(rig.Script, Parse("1||||||WIDE;2||||||a;3||||||WIDE 2;4||||||b;5||||||WIDE 3;6||||||c", 7));
         rig.Script.SetCurrentCell(6, from);
-        const int got = rig.Commands.FindNextOverlengthLine([](const QString& s) { return s.startsWith("WIDE"); });
+        const int got =
+            rig.Commands.FindNextOverlengthLine([](const QString& s) { return s.startsWith("WIDE"); });
         QCOMPARE(got, found);
         QCOMPARE(rig.Script.CurrentRow(), found > 0 ? found : from);
         QVERIFY(!rig.Script.Changed());
@@ -416,7 +489,8 @@ private slots:
             auto text = [&] {
                 QString t;
                 const int n = rng.bounded(6);
-                for (int i = 0; i < n; ++i) t += QChar(u'a' + rng.bounded(5));
+                for (int i = 0; i < n; ++i)
+                    t += QChar(u'a' + rng.bounded(5));
                 return t;
             };
             auto defaultRow = [&] {
@@ -433,7 +507,8 @@ private slots:
                 model[size_t(row)][2] = "Left";
                 if (row == 1) model[1] = model[2];
                 model[size_t(row)][0].clear();
-                for (int c = 6; c < cols; ++c) model[size_t(row)][c].clear();
+                for (int c = 6; c < cols; ++c)
+                    model[size_t(row)][c].clear();
             };
             for (int step = 0; step < 60; ++step) {
                 const int last = int(model.size()) - 1;
@@ -484,12 +559,14 @@ private slots:
                     if (op == 3) {
                         what = "InsertCell";
                         rig.Commands.InsertCell(c, current);
-                        for (int k = l; k > current; --k) model[size_t(k)][c] = model[size_t(k - 1)][c];
+                        for (int k = l; k > current; --k)
+                            model[size_t(k)][c] = model[size_t(k - 1)][c];
                         model[size_t(current)][c].clear();
                     } else {
                         what = "DeleteCell";
                         rig.Commands.DeleteCell(c, current);
-                        for (int k = current; k < l; ++k) model[size_t(k)][c] = model[size_t(k + 1)][c];
+                        for (int k = current; k < l; ++k)
+                            model[size_t(k)][c] = model[size_t(k + 1)][c];
                         model[size_t(l)][c].clear();
                     }
                     break;
@@ -513,7 +590,8 @@ private slots:
                     what = QStringLiteral("move to %1").arg(current);
                     break;
                 }
-                const QString where = QStringLiteral("%1, run %2, step %3: %4").arg(context).arg(run).arg(step).arg(what);
+                const QString where =
+                    QStringLiteral("%1, run %2, step %3: %4").arg(context).arg(run).arg(step).arg(what);
                 QVERIFY2(Show(RowsOf(rig.Script)) == Show(model),
                          qPrintable(where + "\n got " + Show(RowsOf(rig.Script)) + "\nwant " + Show(model)));
                 if (op != 6) QVERIFY2(rig.Script.CurrentRow() == current, qPrintable(where));
