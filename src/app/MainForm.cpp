@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/ModePicture.h"
+#include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionGrid.h"
 #include "outputs/ui/OutputPortForm.h"
 #include "render/ScriptSignView.h"
@@ -44,6 +45,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     BuildShowControls();
     BuildMenus();
     BuildGridPopupMenu();
+    BuildCommands();
 
     // The seven sign fonts, the first one selected and applied as a font change does.
     if (!FSession.LoadSignFonts())

@@ -37,6 +37,7 @@ class TOutputPorts;
 class TDMXSetup;
 class TOutputStatusForm;
 class TQuickTextWindow;
+class TScriptCommands;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -103,6 +104,37 @@ public:
     void SerialPortMenuClick(const QString& port);
     // Grid context menu: which items show, by what has the focus.
     void GridPopupMenuPopup(bool captionEditorFocused);
+    // Line, cell and column commands (MainFormCommands.cpp): the Edit and Search menu items and
+    // the grid context menu's line and column items, over the script's own commands.
+    TScriptCommands& Commands() { return *FCommands; }
+    void InsertLine1Click();
+    void DeleteLine1Click();
+    void BreakLine1Click();
+    void InsertCell1Click();
+    void InsertItalicToggle1Click();
+    void MakeLineaComment1Click();
+    void RemoveCommentMarker1Click();
+    void AddAutoOutputStart1Click();
+    void AddAutoOutputStop1Click();
+    void RemoveAutoMarker1Click();
+    void AddLanguageColumn1Click();
+    void DeleteColumn1Click();
+    void Findnextoverlengthline1Click();
+    // The leftmost column of the grid's selection (the current column when one cell is selected).
+    int SelectionLeftColumn() const;
+    QAction* InsertLine1 = nullptr;
+    QAction* DeleteLine1 = nullptr;
+    QAction* BreakLine1 = nullptr;
+    QAction* InsertCell1 = nullptr;
+    QAction* Autonumberlines1 = nullptr;
+    QAction* InsertItalicToggle1 = nullptr;
+    QAction* MakeLineaComment1 = nullptr;
+    QAction* RemoveCommentMarker1 = nullptr;
+    QAction* AddAutoOutputStart1 = nullptr;
+    QAction* AddAutoOutputStop1 = nullptr;
+    QAction* RemoveAutoMarker1 = nullptr;
+    QAction* AddLanguageColumn1 = nullptr;
+    QAction* Findnextoverlengthline1 = nullptr;
 
     // Quick text (the box, its buttons and the floating window).
     void QuickTextChange(const QString& text);
@@ -201,6 +233,8 @@ private:
     void BuildWindow();
     void BuildMenus();
     void BuildGridPopupMenu();
+    // Binds the line, cell and column commands to their menu items (MainFormCommands.cpp).
+    void BuildCommands();
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();
@@ -238,6 +272,7 @@ private:
     TDMXSetup* FDMXSetup = nullptr;
     TOutputStatusForm* FOutputStatus = nullptr;
     TQuickTextWindow* FQuickTextWindow = nullptr;
+    std::unique_ptr<TScriptCommands> FCommands;
     bool FShownOnce = false;
     bool FFileWork = false;
     // Set while a key the window has already handled is passed on to a control (OSC "/key").

@@ -2,6 +2,7 @@
 // the timed backup and the log commands of the Help menu.
 #include "app/MainForm.h"
 
+#include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
@@ -168,14 +169,14 @@ void TMainForm::InsertCaptions1Click() {
 
 void TMainForm::Autonumberlines1Click(bool fromMenu) {
     LogFileAdd(QStringLiteral("Autonumberlines1Click"));
-    CaptionScript& script = FSession.Script();
-    script.SetChanged(true);
-    if (fromMenu &&
-        FPrompts->Ask(this, QStringLiteral("Are you sure you want to renumber the script?"),
-                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning) != QMessageBox::Ok)
-        return;
-    for (int row = 1; row < script.RowCount(); ++row)
-        script.SetCell(CaptionScript::ColLine, row, QString::number(row));
+    std::function<bool()> confirm;
+    if (fromMenu)
+        confirm = [this] {
+            return FPrompts->Ask(this, TScriptCommands::RenumberQuestion(),
+                                 QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Warning) == QMessageBox::Ok;
+        };
+    FCommands->Autonumberlines(confirm);
 }
 
 bool TMainForm::Save1Click() {

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 
 #include "app/ModePicture.h"
+#include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
@@ -111,12 +112,12 @@ void TMainForm::GotoLine1Click() {
 
 void TMainForm::GotoTop1Click() {
     LogFileAdd(QStringLiteral("GotoTop1Click"));
-    FSession.Script().SetCurrentRow(1);
+    FCommands->GotoTop();
 }
 
 void TMainForm::Gotobottom1Click() {
     LogFileAdd(QStringLiteral("Gotobottom1Click"));
-    FSession.Script().SetCurrentRow(FSession.Script().RowCount() - 1);
+    FCommands->Gotobottom();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -40,6 +40,15 @@ QMessageBox::StandardButton TQtUserPrompts::Ask(QWidget* parent, const QString& 
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QMessageBox::StandardButton TQtUserPrompts::AskWithDefault(QWidget* parent, const QString& text,
+                                                           QMessageBox::StandardButtons buttons,
+                                                           QMessageBox::Icon icon,
+                                                           QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 void TQtUserPrompts::ShowNonBlockingMessage(QWidget* parent, const QString& text) {
     ::ShowNonBlockingMessage(parent, text);
 }
@@ -51,7 +60,9 @@ QString TQtUserPrompts::TextInput(QWidget* parent, const QString& caption, const
 
 QString TQtUserPrompts::LineInput(QWidget* parent, const QString& caption, const QString& prompt,
                                   const QString& defaultValue) {
-    return LineInputDialog(caption, prompt, defaultValue, QString(), parent).value_or(QString());
+    const std::optional<QString> answer = LineInputDialog(caption, prompt, defaultValue, QString(), parent);
+    if (!answer) return QString(); // null: cancelled
+    return answer->isNull() ? QStringLiteral("") : *answer;
 }
 
 bool TCueSafePrompts::InCue(const QString& what, const QString& text) const {
@@ -83,6 +94,14 @@ QMessageBox::StandardButton TCueSafePrompts::Ask(QWidget* parent, const QString&
                                                  QMessageBox::Icon icon) {
     if (InCue(QStringLiteral("question"), text)) return QMessageBox::Cancel;
     return FInner->Ask(parent, text, buttons, icon);
+}
+
+QMessageBox::StandardButton TCueSafePrompts::AskWithDefault(QWidget* parent, const QString& text,
+                                                            QMessageBox::StandardButtons buttons,
+                                                            QMessageBox::Icon icon,
+                                                            QMessageBox::StandardButton defaultButton) {
+    if (InCue(QStringLiteral("question"), text)) return QMessageBox::Cancel;
+    return FInner->AskWithDefault(parent, text, buttons, icon, defaultButton);
 }
 
 void TCueSafePrompts::ShowNonBlockingMessage(QWidget* parent, const QString& text) {

@@ -29,13 +29,22 @@ public:
     // A modal question; returns the button chosen.
     virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
                                             QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
+    // The same with DefaultButton as the one Enter presses (a question whose safe answer is No).
+    virtual QMessageBox::StandardButton AskWithDefault(QWidget* parent, const QString& text,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::Icon icon,
+                                                       QMessageBox::StandardButton defaultButton) {
+        (void)defaultButton;
+        return Ask(parent, text, buttons, icon);
+    }
     // A message that neither takes the keyboard nor stops anything; the same text is not
     // shown twice while it is open.
     virtual void ShowNonBlockingMessage(QWidget* parent, const QString& text) = 0;
     // A text typed by the operator (the default offered); empty on Cancel.
     virtual QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                               const QString& defaultValue) = 0;
-    // One line typed by the operator, answered with Enter; empty on Cancel.
+    // One line typed by the operator, answered with Enter; a null text on Cancel (OK on an
+    // empty field gives an empty text that is not null).
     virtual QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
                               const QString& defaultValue) = 0;
 };
@@ -48,6 +57,9 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    QMessageBox::StandardButton AskWithDefault(QWidget* parent, const QString& text,
+                                               QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButton defaultButton) override;
     void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
     QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& defaultValue) override;
@@ -71,6 +83,9 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    QMessageBox::StandardButton AskWithDefault(QWidget* parent, const QString& text,
+                                               QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButton defaultButton) override;
     void ShowNonBlockingMessage(QWidget* parent, const QString& text) override;
     QString TextInput(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& defaultValue) override;

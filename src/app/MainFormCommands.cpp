@@ -1,0 +1,161 @@
+// TMainForm: the line, cell and column commands. The commands themselves work on the script
+// (TScriptCommands); this file binds them to the Edit and Search menus and the grid's context
+// menu, asks their questions through the window's prompts and says what they have to say.
+#include "app/MainForm.h"
+
+#include "editor/ScriptCommands.h"
+#include "editor/ui/CaptionGrid.h"
+#include "show/Session.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+
+namespace {
+// The item of Menu captioned Text, made available (its menu was built before its command).
+QAction* Bind(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) {
+            a->setProperty("lvUnavailable", false);
+            a->setToolTip(QString());
+            a->setEnabled(menu->isEnabled());
+            return a;
+        }
+    Q_ASSERT_X(false, "Bind", qPrintable(text));
+    return nullptr;
+}
+} // namespace
+
+void TMainForm::BuildCommands() {
+    FCommands = std::make_unique<TScriptCommands>(FSession.Script());
+    // Selecting a cell again moves the grid's cursor there and keeps it in view. (After rows
+    // are inserted at the cursor the grid's own cursor has moved with them; this puts it back.)
+    FCommands->SelectCell = [this](int col, int row) {
+        CaptionGrid->SelectScriptCell(col, row);
+        CaptionGrid->scrollTo(CaptionGrid->currentIndex());
+    };
+
+    auto bind = [this](QMenu* menu, const QString& text, void (TMainForm::*handler)()) {
+        QAction* a = Bind(menu, text);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    InsertLine1 = bind(Edit1, QStringLiteral("Insert Line"), &TMainForm::InsertLine1Click);
+    DeleteLine1 = bind(Edit1, QStringLiteral("Delete Line"), &TMainForm::DeleteLine1Click);
+    BreakLine1 = bind(Edit1, QStringLiteral("Break Line"), &TMainForm::BreakLine1Click);
+    InsertCell1 = bind(Edit1, QStringLiteral("Insert Cell"), &TMainForm::InsertCell1Click);
+    Autonumberlines1 = Bind(Edit1, QStringLiteral("Auto number lines"));
+    connect(Autonumberlines1, &QAction::triggered, this, [this] { Autonumberlines1Click(true); });
+    InsertItalicToggle1 =
+        bind(Edit1, QStringLiteral("Insert Italic Toggle"), &TMainForm::InsertItalicToggle1Click);
+    MakeLineaComment1 = bind(Edit1, QStringLiteral("Add Comment Marker"), &TMainForm::MakeLineaComment1Click);
+    RemoveCommentMarker1 =
+        bind(Edit1, QStringLiteral("Remove Comment Marker"), &TMainForm::RemoveCommentMarker1Click);
+    AddAutoOutputStart1 =
+        bind(Edit1, QStringLiteral("Add Auto Output Start"), &TMainForm::AddAutoOutputStart1Click);
+    AddAutoOutputStop1 =
+        bind(Edit1, QStringLiteral("Add Auto Output Stop"), &TMainForm::AddAutoOutputStop1Click);
+    RemoveAutoMarker1 = bind(Edit1, QStringLiteral("Remove Auto Marker"), &TMainForm::RemoveAutoMarker1Click);
+    AddLanguageColumn1 =
+        bind(Edit1, QStringLiteral("Add Language Column"), &TMainForm::AddLanguageColumn1Click);
+    Findnextoverlengthline1 =
+        bind(Search1, QStringLiteral("Find next overlength line"), &TMainForm::Findnextoverlengthline1Click);
+
+    // The context menu: "Insert Line" and "Delete Line" do what the Edit menu's items do.
+    bind(GridPopupMenu, QStringLiteral("Insert Line"), &TMainForm::InsertLine1Click);
+    bind(GridPopupMenu, QStringLiteral("Delete Line"), &TMainForm::DeleteLine1Click);
+    bind(GridPopupMenu, QStringLiteral("Delete Column"), &TMainForm::DeleteColumn1Click);
+}
+
+int TMainForm::SelectionLeftColumn() const {
+    int left = FSession.Script().CurrentCol();
+    if (const QItemSelectionModel* model = CaptionGrid->selectionModel()) {
+        const QItemSelection selection = model->selection();
+        if (!selection.isEmpty()) {
+            left = selection.constFirst().left();
+            for (const QItemSelectionRange& range : selection)
+                left = std::min(left, range.left());
+        }
+    }
+    return left;
+}
+
+void TMainForm::InsertLine1Click() {
+    LogFileAdd(QStringLiteral("InsertLine1Click"));
+    FCommands->InsertLine();
+}
+
+void TMainForm::DeleteLine1Click() {
+    LogFileAdd(QStringLiteral("DeleteLine1Click"));
+    // The grid repaints from the script's own signals: no events are run from here.
+    FCommands->DeleteLine();
+}
+
+void TMainForm::BreakLine1Click() {
+    LogFileAdd(QStringLiteral("BreakLine1Click"));
+    FCommands->BreakLine();
+}
+
+void TMainForm::InsertCell1Click() {
+    LogFileAdd(QStringLiteral("InsertCell1Click"));
+    const CaptionScript& script = FSession.Script();
+    FCommands->InsertCell(script.CurrentCol(), script.CurrentRow());
+}
+
+void TMainForm::InsertItalicToggle1Click() {
+    LogFileAdd(QStringLiteral("InsertItalicToggle1Click"));
+    FCommands->InsertItalicToggle();
+}
+
+void TMainForm::MakeLineaComment1Click() {
+    LogFileAdd(QStringLiteral("MakeLineaComment1Click"));
+    FCommands->AddCommentMarker();
+}
+
+void TMainForm::RemoveCommentMarker1Click() {
+    LogFileAdd(QStringLiteral("RemoveCommentMarker1Click"));
+    FCommands->RemoveCommentMarker();
+}
+
+void TMainForm::AddAutoOutputStart1Click() {
+    LogFileAdd(QStringLiteral("AddAutoOutputStart1Click"));
+    FCommands->AddAutoOutputStart();
+}
+
+void TMainForm::AddAutoOutputStop1Click() {
+    LogFileAdd(QStringLiteral("AddAutoOutputStop1Click"));
+    FCommands->AddAutoOutputStop();
+}
+
+void TMainForm::RemoveAutoMarker1Click() {
+    LogFileAdd(QStringLiteral("RemoveAutoMarker1Click"));
+    FCommands->RemoveAutoMarker();
+}
+
+void TMainForm::AddLanguageColumn1Click() {
+    LogFileAdd(QStringLiteral("AddLanguageColumn1Click"));
+    // One line of text: a column name holds no line break. OK on an empty field is a name too.
+    FCommands->AddLanguageColumn([this]() -> std::optional<QString> {
+        const QString name = FPrompts->LineInput(this, TScriptCommands::AddLanguageTitle(),
+                                                 TScriptCommands::AddLanguagePrompt(), QString());
+        if (name.isNull()) return std::nullopt;
+        return name;
+    });
+}
+
+void TMainForm::DeleteColumn1Click() {
+    LogFileAdd(QStringLiteral("DeleteColumn1Click"));
+    const auto result = FCommands->DeleteColumn(SelectionLeftColumn(), [this] {
+        return FPrompts->AskWithDefault(this, TScriptCommands::DeleteColumnQuestion(),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                                        QMessageBox::No) == QMessageBox::Yes;
+    });
+    if (result == TScriptCommands::TDeleteColumn::Refused)
+        FPrompts->ShowMessage(this, TScriptCommands::FixedColumnMessage());
+}
+
+void TMainForm::Findnextoverlengthline1Click() {
+    LogFileAdd(QStringLiteral("Findnextoverlengthline1Click"));
+    FCommands->FindNextOverlengthLine(
+        [this](const QString& caption) { return FSession.IsStringTooWide(caption); });
+}
