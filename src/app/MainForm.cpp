@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/ModePicture.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "outputs/ui/OutputPortForm.h"
 #include "render/ScriptSignView.h"
@@ -56,6 +57,12 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     connect(FontComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::FontComboBoxChange);
     CaptionGrid->SetIsStringTooWide(
         [this](const QString& caption) { return FSession.IsStringTooWide(caption); });
+    // The cell editors. The sign preview follows the script's own change signals below, so the
+    // editors need no preview hooks of their own.
+    CaptionEditors = new TCaptionEditors(*CaptionGrid);
+    CaptionEditors->Prompts = FPrompts.get();
+    CaptionEditors->PromptParent = this;
+    CaptionEditors->IsStringTooWide = [this](const QString& caption) { return FSession.IsStringTooWide(caption); };
     FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.

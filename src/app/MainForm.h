@@ -30,6 +30,7 @@ class QSpinBox;
 class QToolButton;
 class QFrame;
 class TCaptionGrid;
+class TCaptionEditors;
 class TSession;
 class TModePicture;
 class TSignImageView;
@@ -51,6 +52,7 @@ public:
 
     TSession& Session() { return FSession; }
     TCaptionGrid* Grid() { return CaptionGrid; }
+    TCaptionEditors* Editors() { return CaptionEditors; }
     TUserPrompts& Prompts() { return *FPrompts; }
 
     // Modes.
@@ -168,6 +170,8 @@ public:
 
     // Widgets of the window.
     TCaptionGrid* CaptionGrid = nullptr;
+    // The in-place cell editors over the grid (edit mode).
+    TCaptionEditors* CaptionEditors = nullptr;
     QGroupBox* QuickTextBox = nullptr;
     QLineEdit* QuickText = nullptr;
     QComboBox* FontComboBox = nullptr;

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 
 #include "app/ModePicture.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
@@ -20,6 +21,11 @@ bool TMainForm::ShowMode() const {
 
 void TMainForm::EnterShowMode() {
     LogFileAdd(QStringLiteral("EnterShowMode"));
+    // The open editor commits its value; then none stays on screen.
+    if (CaptionEditors) {
+        CaptionEditors->CloseEditor();
+        CaptionEditors->HideEditors();
+    }
     FSession.EnterShowMode();
     // Justification, Speed, Bright and CUE hidden (their data stays); show-mode colours and
     // whole-row selection; the current column is the first one.

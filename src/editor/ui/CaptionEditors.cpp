@@ -92,6 +92,7 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     connect(FCaption, &QLineEdit::textChanged, this, [this] { CaptionChange(); });
     connect(FLineNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
         LogFileAdd(QStringLiteral("LineNumberEditChange"));
+        if (!FLoading) FEdited = true;
         int top, bottom, left;
         SelectionBounds(top, bottom, left);
         if (FLoading || !FLineNumber->isVisible() || left != CaptionScript::ColLine) return;
@@ -101,6 +102,7 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     });
     connect(FCue, &QLineEdit::textChanged, this, [this](const QString& text) {
         LogFileAdd(QStringLiteral("CUEEditChange"));
+        if (!FLoading) FEdited = true;
         int top, bottom, left;
         SelectionBounds(top, bottom, left);
         if (FLoading || !FCue->isVisible() || left != CaptionScript::ColCue) return;
@@ -119,6 +121,7 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     });
     connect(FBright, &QSpinBox::valueChanged, this, [this](int value) {
         LogFileAdd(QStringLiteral("BrightSpinChange"));
+        if (!FLoading) FEdited = true;
         int top, bottom, left;
         SelectionBounds(top, bottom, left);
         if (FLoading || left != CaptionScript::ColBright) return;
@@ -126,6 +129,7 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     });
     connect(FSpeed, &QSpinBox::valueChanged, this, [this](int value) {
         LogFileAdd(QStringLiteral("SpeedSpinChange"));
+        if (!FLoading) FEdited = true;
         if (FLoading || !FSpeed->isVisible()) return;
         WriteSelected(CaptionScript::ColSpeed, CaptionEditRules::SpeedText(value));
     });
@@ -152,7 +156,12 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     connect(grid.horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
     connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, follow);
     // A reload or a restored snapshot replaces the table: the editors close without writing.
-    connect(grid.model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { HideEditors(); });
+    // The grid then selects its current cell again; that is no cell selection by the operator.
+    connect(grid.model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        HideEditors();
+        FMoving = true;
+    });
+    connect(grid.model(), &QAbstractItemModel::modelReset, this, [this] { FMoving = false; });
 
     // The header row renames a language column or selects a whole column instead of the
     // view's own column selection.
@@ -319,6 +328,7 @@ void TCaptionEditors::Place(EEditor editor, int col, int row) {
     case EEditor::None: break;
     }
     FLoading = false;
+    FEdited = false;
     FEditedIndex = QPersistentModelIndex(index);
     if (Excluded(editor, row)) {
         if (editor == EEditor::Caption) GridTakesFocus();
@@ -337,7 +347,7 @@ void TCaptionEditors::Place(EEditor editor, int col, int row) {
     }
 }
 
-void TCaptionEditors::CloseEditor() {
+void TCaptionEditors::CloseEditor(bool captionExitRule) {
     if (FOpen == EEditor::None || FClosing) return;
     const EEditor editor = FOpen;
     FOpen = EEditor::None;
@@ -345,15 +355,16 @@ void TCaptionEditors::CloseEditor() {
     const QPersistentModelIndex idx = FEditedIndex;
     const int row = idx.isValid() ? TCaptionGridModel::ScriptRow(idx.row()) : -1;
     CaptionScript& s = Script();
+    // Only what the operator changed is written: a visit leaves the cell as it was.
     auto write = [&](int col, const QString& text) {
-        if (row < 1 || s.Cell(col, row) == text) return;
+        if (!FEdited || row < 1 || s.Cell(col, row) == text) return;
         s.SetCell(col, row, text);
         s.SetChanged(true);
     };
     switch (editor) {
     case EEditor::Caption:
         LogFileAdd(QStringLiteral("CaptionRichEditExit"));
-        if (row >= 1) {
+        if (row >= 1 && (FEdited || captionExitRule)) {
             if (s.Cell(FEditedCol, row) != FCaption->text()) s.SetChanged(true);
             CaptionEditRules::CommitCaptionExit(s, FEditedCol, row, FCaption->text());
         }
@@ -406,6 +417,7 @@ void TCaptionEditors::HideEditors() {
 
 void TCaptionEditors::CaptionChange() {
     LogFileAdd(QStringLiteral("CaptionRichEditChange"));
+    if (!FLoading) FEdited = true;
     const int row = EditedRow();
     CaptionScript& s = Script();
     if (row < 1 || row >= s.RowCount()) return;
@@ -448,7 +460,7 @@ bool TCaptionEditors::CaptionKeyDown(QKeyEvent* key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         s.SetChanged(true);
-        CloseEditor();
+        CloseEditor(true);
         GridTakesFocus();
         FMoving = true;
         CaptionEditRules::SplitAtCaret(s, col, row, text, caret, alt);

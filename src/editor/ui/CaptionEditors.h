@@ -46,8 +46,10 @@ public:
     void CaptionGridSelectCell(int col, int row);
     // A click on the header of column Col (edit mode only).
     void CaptionGridCaptionClick(int col);
-    // Runs the open editor's exit handling (its value committed, hidden, undo point).
-    void CloseEditor();
+    // Runs the open editor's exit handling (its value committed, hidden, undo point). Only a
+    // value the operator changed is written, so that a mere visit never changes the script;
+    // CaptionExitRule commits the caption editor (and appends the trailing empty line) anyway.
+    void CloseEditor(bool captionExitRule = false);
     // Hides every editor without committing (leaving edit mode).
     void HideEditors();
 
@@ -105,6 +107,8 @@ private:
     QPersistentModelIndex FEditedIndex;
     // Set while the program loads an editor, so its change handler ignores the load.
     bool FLoading = false;
+    // Set once the operator changes the open editor's value.
+    bool FEdited = false;
     // Set while the program moves the current cell and places (or not) the editor itself.
     bool FMoving = false;
     bool FClosing = false;
