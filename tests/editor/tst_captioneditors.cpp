@@ -43,6 +43,8 @@ private slots:
     void upAndDownAndWheel();
     void speedHeaderWritesEveryLine();
     void captionHeaderRenamesColumn();
+    void justificationWritesSelectedLines();
+    void aVisitWritesNothing();
     void overlengthTurnsTextAqua();
     void markerAndCommentLines();
     void showModePlacesNothing();
@@ -386,6 +388,44 @@ void TstCaptionEditors::captionHeaderRenamesColumn() {
     QCOMPARE(FScript->Cell(7, 0), QStringLiteral("Spanish"));
     FEditors->CaptionGridCaptionClick(7); // cancelled: the name stays
     QCOMPARE(FScript->Cell(7, 0), QStringLiteral("Spanish"));
+}
+
+void TstCaptionEditors::justificationWritesSelectedLines() {
+    Fill({"a", "b", "c"});
+    QStringList previews;
+    FEditors->ShowCaption = [&](const QString& text, const QString& just) { previews << text + '/' + just; };
+    FEditors->CaptionGridCaptionClick(CaptionScript::ColJustification);
+    QCOMPARE(FEditors->OpenEditor(), EEditor::Justification);
+    QTest::keyClick(FEditors->JustificationCombo(), Qt::Key_Down);
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(FScript->Cell(CaptionScript::ColJustification, row), QStringLiteral("Centre"));
+    QCOMPARE(previews, QStringList{QStringLiteral("a/Centre")});
+    QVERIFY(FUndoPoints >= 1);
+    // Typed text is stored as it stands, on the one selected line.
+    Open(CaptionScript::ColJustification, 2);
+    FEditors->JustificationCombo()->lineEdit()->selectAll();
+    QTest::keyClicks(FEditors->JustificationCombo()->lineEdit(), QStringLiteral("Right"));
+    QCOMPARE(FScript->Cell(CaptionScript::ColJustification, 2), QStringLiteral("Right"));
+    QCOMPARE(FScript->Cell(CaptionScript::ColJustification, 3), QStringLiteral("Centre"));
+}
+
+void TstCaptionEditors::aVisitWritesNothing() {
+    // Editors opened and left without a change neither write (an empty brightness cell stays
+    // empty, a non-empty last caption gets no new line) nor record undo points.
+    Fill({"a", "b"});
+    FScript->SetCell(CaptionScript::ColBright, 1, QString());
+    FScript->SetChanged(false);
+    Open(CaptionScript::ColBright, 1);
+    QCOMPARE(FEditors->BrightSpin()->value(), 9999);
+    Open(kCap, 2);
+    Open(CaptionScript::ColLine, 1);
+    FGrid->setFocus();
+    Open(kCap, 1);
+    FGrid->setFocus();
+    QCOMPARE(FScript->Cell(CaptionScript::ColBright, 1), QString());
+    QCOMPARE(FScript->RowCount(), 3);
+    QVERIFY(!FScript->Changed());
+    QCOMPARE(FUndoPoints, 0);
 }
 
 void TstCaptionEditors::overlengthTurnsTextAqua() {

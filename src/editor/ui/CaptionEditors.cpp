@@ -361,6 +361,11 @@ void TCaptionEditors::CloseEditor(bool captionExitRule) {
         s.SetCell(col, row, text);
         s.SetChanged(true);
     };
+    // The exit's undo point, only after an edit: a visit would fill the history with copies.
+    const bool edited = FEdited || captionExitRule;
+    auto exitUndo = [&] {
+        if (edited) Undo();
+    };
     switch (editor) {
     case EEditor::Caption:
         LogFileAdd(QStringLiteral("CaptionRichEditExit"));
@@ -369,33 +374,33 @@ void TCaptionEditors::CloseEditor(bool captionExitRule) {
             CaptionEditRules::CommitCaptionExit(s, FEditedCol, row, FCaption->text());
         }
         FCaption->hide();
-        Undo();
+        exitUndo();
         break;
     case EEditor::LineNumber:
         LogFileAdd(QStringLiteral("LineNumberEditExit"));
         write(CaptionScript::ColLine, FLineNumber->text());
         FLineNumber->hide();
-        Undo();
+        exitUndo();
         break;
     case EEditor::Cue:
         LogFileAdd(QStringLiteral("CUEEditExit"));
         write(CaptionScript::ColCue, FCue->text());
         FCue->hide();
-        Undo();
+        exitUndo();
         break;
     case EEditor::Bright:
         LogFileAdd(QStringLiteral("BrightSpinExit"));
         FBright->interpretText();
         write(CaptionScript::ColBright, CaptionEditRules::BrightText(FBright->value()));
         FBright->hide();
-        Undo();
+        exitUndo();
         break;
     case EEditor::Speed:
         LogFileAdd(QStringLiteral("SpeedSpinExit"));
         FSpeed->interpretText();
         write(CaptionScript::ColSpeed, CaptionEditRules::SpeedText(FSpeed->value()));
         FSpeed->hide();
-        Undo();
+        exitUndo();
         break;
     case EEditor::Justification:
         LogFileAdd(QStringLiteral("JustificationCombo1Exit"));
