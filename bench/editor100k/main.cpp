@@ -43,9 +43,10 @@ double Ms(QElapsedTimer& t) {
 void Report(const char* what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     double sum = 0;
-    for (double x : v) sum += x;
-    std::printf("%-44s mean %7.3f ms  median %7.3f ms  max %7.3f ms  (%zu)\n", what, sum / v.size(), v[v.size() / 2],
-                v.back(), v.size());
+    for (double x : v)
+        sum += x;
+    std::printf("%-44s mean %7.3f ms  median %7.3f ms  max %7.3f ms  (%zu)\n", what, sum / v.size(),
+                v[v.size() / 2], v.back(), v.size());
 }
 
 void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     form.resize(1085, 706);
     form.show();
     form.activateWindow();
-    while (!form.GoToShow1->isChecked()) app.processEvents(QEventLoop::AllEvents, 10);
+    while (!form.GoToShow1->isChecked())
+        app.processEvents(QEventLoop::AllEvents, 10);
     form.LoadFromFile(path);
     form.EnterEditMode();
     app.processEvents();
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     Report("Backspace -> same", backspace);
     Report("Alt+Enter split -> repainted", enter);
     Report("Delete join -> repainted", join);
-    std::printf("lines at the end: %d (expected %d)\n", session.Script().LineCount(), kLines);
+    std::printf("lines at the end: %d (%d and the empty line the first exit appends)\n",
+                session.Script().LineCount(), kLines);
     return 0;
 }

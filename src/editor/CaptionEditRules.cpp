@@ -30,7 +30,8 @@ QString EditorTextFromCell(const QString& cell) {
 
 QString PrependTail(const QString& tail, const QString& next) {
     if (tail.isEmpty()) return next;
-    const bool blank = !tail.endsWith(QLatin1Char(' ')) && !next.isEmpty() && !next.startsWith(QLatin1Char(' '));
+    const bool blank =
+        !tail.endsWith(QLatin1Char(' ')) && !next.isEmpty() && !next.startsWith(QLatin1Char(' '));
     return blank ? tail + QLatin1Char(' ') + next : tail + next;
 }
 
@@ -38,7 +39,8 @@ void InsertLineLeaveCol(CaptionScript& script, int keepCol, int row) {
     if (row < 2) row = 2;
     if (row > script.RowCount()) row = script.RowCount();
     script.InsertRows(row, 1);
-    for (int col = 0; col < script.ColCount(); ++col) script.SetCell(col, row, script.Cell(col, row - 1));
+    for (int col = 0; col < script.ColCount(); ++col)
+        script.SetCell(col, row, script.Cell(col, row - 1));
     script.SetCell(CaptionScript::ColLine, row, QString());
     for (int col = CaptionScript::ColCaption; col < script.ColCount(); ++col)
         if (col != keepCol) script.SetCell(col, row, QString());
@@ -48,7 +50,8 @@ bool DeleteCell(CaptionScript& script, int col, int row) {
     if (col < CaptionScript::ColCaption || col >= script.ColCount() || row < 1 || row >= script.RowCount())
         return false;
     const int last = script.RowCount() - 1;
-    for (int r = row; r < last; ++r) script.SetCell(col, r, script.Cell(col, r + 1));
+    for (int r = row; r < last; ++r)
+        script.SetCell(col, r, script.Cell(col, r + 1));
     script.SetCell(col, last, QString());
     return true;
 }
@@ -79,7 +82,8 @@ QString SplitAtCaret(CaptionScript& script, int col, int row, const QString& tex
         // follows, so the tail has a line to go to.
         const int copy = script.RowCount();
         script.InsertRows(copy, 1);
-        for (int c = 0; c < script.ColCount(); ++c) script.SetCell(c, copy, script.Cell(c, row));
+        for (int c = 0; c < script.ColCount(); ++c)
+            script.SetCell(c, copy, script.Cell(c, row));
     }
     script.SetCell(col, row, head);
     if (alt) {

@@ -181,7 +181,8 @@ void TstCaptionEditors::enterOnEmptyLastLineCopiesIt() {
     Open(kCap, 2);
     QTest::keyClick(FEditors->CaptionEdit(), Qt::Key_Return);
     QCOMPARE(FScript->RowCount(), 4);
-    for (int col = 0; col < FScript->ColCount(); ++col) QCOMPARE(FScript->Cell(col, 3), FScript->Cell(col, 2));
+    for (int col = 0; col < FScript->ColCount(); ++col)
+        QCOMPARE(FScript->Cell(col, 3), FScript->Cell(col, 2));
     QCOMPARE(FScript->CurrentRow(), 2);
     // At the end of a non-empty last line the exit appends an empty line; the text stays.
     Fill({"a", "Hello"});
@@ -252,11 +253,16 @@ void TstCaptionEditors::brightAndSpeedLimits_data() {
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("bright 250") << int(CaptionScript::ColBright) << "250" << "100";
-    QTest::newRow("bright 40") << int(CaptionScript::ColBright) << "40" << "40";
-    QTest::newRow("speed 80") << int(CaptionScript::ColSpeed) << "80" << "64";
-    QTest::newRow("speed 9999") << int(CaptionScript::ColSpeed) << "9999" << "64";
-    QTest::newRow("speed 20") << int(CaptionScript::ColSpeed) << "20" << "20";
+    QTest::newRow("bright 250") << int(CaptionScript::ColBright) << "250"
+                                << "100";
+    QTest::newRow("bright 40") << int(CaptionScript::ColBright) << "40"
+                               << "40";
+    QTest::newRow("speed 80") << int(CaptionScript::ColSpeed) << "80"
+                              << "64";
+    QTest::newRow("speed 9999") << int(CaptionScript::ColSpeed) << "9999"
+                                << "64";
+    QTest::newRow("speed 20") << int(CaptionScript::ColSpeed) << "20"
+                              << "20";
 }
 
 void TstCaptionEditors::brightAndSpeedLimits() {
@@ -272,9 +278,10 @@ void TstCaptionEditors::brightAndSpeedLimits() {
     QCOMPARE(FScript->Cell(col, 2), stored); // written while typing
     QTest::keyClick(spin, Qt::Key_Up);       // the spin's own step
     QTest::keyClick(spin, Qt::Key_Down);
-    FGrid->setFocus();                       // exit
+    FGrid->setFocus(); // exit
     QCOMPARE(FScript->Cell(col, 2), stored);
-    QCOMPARE(FScript->Cell(col, 1), col == CaptionScript::ColBright ? QStringLiteral("100") : QStringLiteral("35"));
+    QCOMPARE(FScript->Cell(col, 1),
+             col == CaptionScript::ColBright ? QStringLiteral("100") : QStringLiteral("35"));
 }
 
 void TstCaptionEditors::leftAndRightBetweenColumns() {
@@ -366,7 +373,8 @@ void TstCaptionEditors::speedHeaderWritesEveryLine() {
     QSpinBox* spin = FEditors->SpeedSpin();
     spin->selectAll();
     QTest::keyClicks(spin, QStringLiteral("20"));
-    for (int row = 1; row <= 4; ++row) QCOMPARE(FScript->Cell(CaptionScript::ColSpeed, row), QStringLiteral("20"));
+    for (int row = 1; row <= 4; ++row)
+        QCOMPARE(FScript->Cell(CaptionScript::ColSpeed, row), QStringLiteral("20"));
     // A single selected cell changes only its own line.
     Open(CaptionScript::ColBright, 2);
     FEditors->BrightSpin()->selectAll();

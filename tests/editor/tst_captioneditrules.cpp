@@ -30,13 +30,15 @@ void Fill(CaptionScript& s, const QStringList& captions) {
 
 QStringList Captions(const CaptionScript& s) {
     QStringList out;
-    for (int row = 1; row < s.RowCount(); ++row) out << s.Cell(kCap, row);
+    for (int row = 1; row < s.RowCount(); ++row)
+        out << s.Cell(kCap, row);
     return out;
 }
 
 QStringList Row(const CaptionScript& s, int row) {
     QStringList out;
-    for (int col = 0; col < s.ColCount(); ++col) out << s.Cell(col, row);
+    for (int col = 0; col < s.ColCount(); ++col)
+        out << s.Cell(col, row);
     return out;
 }
 } // namespace
@@ -64,14 +66,22 @@ void TstCaptionEditRules::spinValues_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("bright");
     QTest::addColumn<QString>("speed");
-    QTest::newRow("250") << 250 << "100" << "64";
-    QTest::newRow("100") << 100 << "100" << "64";
-    QTest::newRow("80") << 80 << "80" << "64";
-    QTest::newRow("64") << 64 << "64" << "64";
-    QTest::newRow("20") << 20 << "20" << "20";
-    QTest::newRow("1") << 1 << "1" << "1";
-    QTest::newRow("0") << 0 << "0" << "1";
-    QTest::newRow("9999") << 9999 << "100" << "64";
+    QTest::newRow("250") << 250 << "100"
+                         << "64";
+    QTest::newRow("100") << 100 << "100"
+                         << "64";
+    QTest::newRow("80") << 80 << "80"
+                        << "64";
+    QTest::newRow("64") << 64 << "64"
+                        << "64";
+    QTest::newRow("20") << 20 << "20"
+                        << "20";
+    QTest::newRow("1") << 1 << "1"
+                       << "1";
+    QTest::newRow("0") << 0 << "0"
+                       << "1";
+    QTest::newRow("9999") << 9999 << "100"
+                          << "64";
 }
 
 void TstCaptionEditRules::spinValues() {
@@ -94,13 +104,27 @@ void TstCaptionEditRules::prependTail_data() {
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("result");
-    QTest::newRow("word and word") << "two" << "three" << "two three";
-    QTest::newRow("tail ends in blank") << "two " << "three" << "two three";
-    QTest::newRow("next begins with blank") << "lo" << " World" << "lo World";
-    QTest::newRow("next empty") << "lo" << "" << "lo";
-    QTest::newRow("tail empty") << "" << "World" << "World";
-    QTest::newRow("both empty") << "" << "" << "";
-    QTest::newRow("tail empty, next blank") << "" << " x" << " x";
+    QTest::newRow("word and word") << "two"
+                                   << "three"
+                                   << "two three";
+    QTest::newRow("tail ends in blank") << "two "
+                                        << "three"
+                                        << "two three";
+    QTest::newRow("next begins with blank") << "lo"
+                                            << " World"
+                                            << "lo World";
+    QTest::newRow("next empty") << "lo"
+                                << ""
+                                << "lo";
+    QTest::newRow("tail empty") << ""
+                                << "World"
+                                << "World";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "";
+    QTest::newRow("tail empty, next blank") << ""
+                                            << " x"
+                                            << " x";
 }
 
 void TstCaptionEditRules::prependTail() {
@@ -121,28 +145,23 @@ void TstCaptionEditRules::enterSplit_data() {
     QTest::newRow("after first word and its blank")
         << QStringList{"one two", "three", ""} << 1 << "one two" << 4 << false
         << QStringList{"one ", "two three", ""} << "one ";
-    QTest::newRow("inside a word")
-        << QStringList{"Hello", "World", ""} << 1 << "Hello" << 3 << false << QStringList{"Hel", "lo World", ""}
-        << "Hel";
-    QTest::newRow("next begins with blank")
-        << QStringList{"Hello", " World", ""} << 1 << "Hello" << 3 << false
-        << QStringList{"Hel", "lo World", ""} << "Hel";
-    QTest::newRow("nothing moved")
-        << QStringList{"Hello", "World", ""} << 1 << "Hello" << 5 << false << QStringList{"Hello", "World", ""}
-        << "Hello";
-    QTest::newRow("end of non-empty last line")
-        << QStringList{"a", "Hello"} << 2 << "Hello" << 5 << false << QStringList{"a", "Hello", ""} << "Hello";
-    QTest::newRow("comment line below")
-        << QStringList{"abcd", "CO:note", ""} << 1 << "abcd" << 2 << false
-        << QStringList{"ab", "cd", "CO:note", ""} << "ab";
-    QTest::newRow("comment line below, Alt")
-        << QStringList{"abcd", "CO:note", ""} << 1 << "abcd" << 2 << true
-        << QStringList{"ab", "cd", "CO:note", ""} << "ab";
+    QTest::newRow("inside a word") << QStringList{"Hello", "World", ""} << 1 << "Hello" << 3 << false
+                                   << QStringList{"Hel", "lo World", ""} << "Hel";
+    QTest::newRow("next begins with blank") << QStringList{"Hello", " World", ""} << 1 << "Hello" << 3
+                                            << false << QStringList{"Hel", "lo World", ""} << "Hel";
+    QTest::newRow("nothing moved") << QStringList{"Hello", "World", ""} << 1 << "Hello" << 5 << false
+                                   << QStringList{"Hello", "World", ""} << "Hello";
+    QTest::newRow("end of non-empty last line") << QStringList{"a", "Hello"} << 2 << "Hello" << 5 << false
+                                                << QStringList{"a", "Hello", ""} << "Hello";
+    QTest::newRow("comment line below") << QStringList{"abcd", "CO:note", ""} << 1 << "abcd" << 2 << false
+                                        << QStringList{"ab", "cd", "CO:note", ""} << "ab";
+    QTest::newRow("comment line below, Alt") << QStringList{"abcd", "CO:note", ""} << 1 << "abcd" << 2 << true
+                                             << QStringList{"ab", "cd", "CO:note", ""} << "ab";
     QTest::newRow("Alt") << QStringList{"abcd", "next", ""} << 1 << "abcd" << 2 << true
                          << QStringList{"ab", "cd", "next", ""} << "ab";
     QTest::newRow("typed text not yet in the cell")
-        << QStringList{"old", "next", ""} << 1 << "new text" << 4 << false << QStringList{"new ", "text next", ""}
-        << "new ";
+        << QStringList{"old", "next", ""} << 1 << "new text" << 4 << false
+        << QStringList{"new ", "text next", ""} << "new ";
 }
 
 void TstCaptionEditRules::enterSplit() {
@@ -239,7 +258,8 @@ QString RandomCaption(QRandomGenerator& rng) {
     static const QStringList pieces = {"a", "bc", " ", "de f", "CO:", "g ", " h", ""};
     QString t;
     const int n = rng.bounded(4);
-    for (int i = 0; i < n; ++i) t += pieces.at(rng.bounded(pieces.size()));
+    for (int i = 0; i < n; ++i)
+        t += pieces.at(rng.bounded(pieces.size()));
     return t;
 }
 
@@ -273,7 +293,8 @@ void TstCaptionEditRules::randomSplitAgainstModel() {
     for (int round = 0; round < 3000; ++round) {
         QStringList caps;
         const int n = 1 + rng.bounded(6);
-        for (int i = 0; i < n; ++i) caps << RandomCaption(rng);
+        for (int i = 0; i < n; ++i)
+            caps << RandomCaption(rng);
         CaptionScript s;
         Fill(s, caps);
         const int row = 1 + rng.bounded(n);
@@ -284,7 +305,8 @@ void TstCaptionEditRules::randomSplitAgainstModel() {
         CommitCaptionExit(s, kCap, row, text);
         SplitAtCaret(s, kCap, row, text, caret, alt);
         QVERIFY2(Captions(s) == expected,
-                 qPrintable(QStringLiteral("seed %1 round %2: [%3] row %4 text '%5' caret %6 alt %7 -> [%8], model [%9]")
+                 qPrintable(QStringLiteral(
+                                "seed %1 round %2: [%3] row %4 text '%5' caret %6 alt %7 -> [%8], model [%9]")
                                 .arg(seed)
                                 .arg(round)
                                 .arg(caps.join('|'))
@@ -304,11 +326,13 @@ void TstCaptionEditRules::randomAltSplitThenJoinRoundTrip() {
     for (int round = 0; round < 2000; ++round) {
         QStringList caps;
         const int n = 2 + rng.bounded(6);
-        for (int i = 0; i < n; ++i) caps << RandomCaption(rng).remove(QStringLiteral("CO:"));
+        for (int i = 0; i < n; ++i)
+            caps << RandomCaption(rng).remove(QStringLiteral("CO:"));
         CaptionScript s;
         Fill(s, caps);
         std::vector<QStringList> before;
-        for (int r = 0; r < s.RowCount(); ++r) before.push_back(Row(s, r));
+        for (int r = 0; r < s.RowCount(); ++r)
+            before.push_back(Row(s, r));
         const int row = 1 + rng.bounded(n - 1); // not the last line
         const QString text = s.Cell(kCap, row);
         const int caret = rng.bounded(static_cast<int>(text.size()) + 1);

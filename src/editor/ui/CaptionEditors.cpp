@@ -59,7 +59,8 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     FJustification->setInsertPolicy(QComboBox::NoInsert);
     FJustification->addItems(CaptionScript::Justifications());
     FJustification->setCurrentIndex(0);
-    FJustification->setStyleSheet(FieldStyle("QComboBox", "black") + FieldStyle(" QComboBox QLineEdit", "black"));
+    FJustification->setStyleSheet(FieldStyle("QComboBox", "black") +
+                                  FieldStyle(" QComboBox QLineEdit", "black"));
     FBright = new QSpinBox(host);
     FBright->setObjectName(QStringLiteral("BrightSpin"));
     FBright->setRange(0, CaptionEditRules::kSpinFieldMax);
@@ -79,8 +80,8 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     p.setColor(QPalette::Text, kYellow);
     FCaption->setPalette(p);
 
-    for (EEditor e : {EEditor::LineNumber, EEditor::Cue, EEditor::Justification, EEditor::Bright, EEditor::Speed,
-                      EEditor::Caption}) {
+    for (EEditor e : {EEditor::LineNumber, EEditor::Cue, EEditor::Justification, EEditor::Bright,
+                      EEditor::Speed, EEditor::Caption}) {
         QWidget* w = Editor(e);
         if (e != EEditor::Caption) w->setFont(EditorFont());
         w->hide();
@@ -135,10 +136,11 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     });
 
     // Cell selection places the editor of the new current cell.
-    connect(grid.selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (FMoving || !current.isValid()) return;
-        CaptionGridSelectCell(current.column(), TCaptionGridModel::ScriptRow(current.row()));
-    });
+    connect(grid.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (FMoving || !current.isValid()) return;
+                CaptionGridSelectCell(current.column(), TCaptionGridModel::ScriptRow(current.row()));
+            });
     // A click on the current cell when no editor is open opens it again.
     connect(&grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (FOpen == EEditor::None && index == FGrid.currentIndex())
@@ -188,13 +190,20 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
 
 QWidget* TCaptionEditors::Editor(EEditor which) const {
     switch (which) {
-    case EEditor::LineNumber: return FLineNumber;
-    case EEditor::Cue: return FCue;
-    case EEditor::Justification: return FJustification;
-    case EEditor::Bright: return FBright;
-    case EEditor::Speed: return FSpeed;
-    case EEditor::Caption: return FCaption;
-    case EEditor::None: break;
+    case EEditor::LineNumber:
+        return FLineNumber;
+    case EEditor::Cue:
+        return FCue;
+    case EEditor::Justification:
+        return FJustification;
+    case EEditor::Bright:
+        return FBright;
+    case EEditor::Speed:
+        return FSpeed;
+    case EEditor::Caption:
+        return FCaption;
+    case EEditor::None:
+        break;
     }
     return nullptr;
 }
@@ -213,12 +222,18 @@ bool TCaptionEditors::EditMode() const {
 
 TCaptionEditors::EEditor TCaptionEditors::EditorFor(int col) const {
     switch (col) {
-    case CaptionScript::ColLine: return EEditor::LineNumber;
-    case CaptionScript::ColCue: return EEditor::Cue;
-    case CaptionScript::ColJustification: return EEditor::Justification;
-    case CaptionScript::ColBright: return EEditor::Bright;
-    case CaptionScript::ColSpeed: return EEditor::Speed;
-    default: return EEditor::Caption;
+    case CaptionScript::ColLine:
+        return EEditor::LineNumber;
+    case CaptionScript::ColCue:
+        return EEditor::Cue;
+    case CaptionScript::ColJustification:
+        return EEditor::Justification;
+    case CaptionScript::ColBright:
+        return EEditor::Bright;
+    case CaptionScript::ColSpeed:
+        return EEditor::Speed;
+    default:
+        return EEditor::Caption;
     }
 }
 
@@ -226,12 +241,16 @@ bool TCaptionEditors::Excluded(EEditor editor, int row) const {
     const CaptionScript& s = Script();
     switch (editor) {
     case EEditor::LineNumber:
-    case EEditor::Cue: return s.IsComment(row) || s.IsAutoStop(row);
+    case EEditor::Cue:
+        return s.IsComment(row) || s.IsAutoStop(row);
     case EEditor::Justification:
     case EEditor::Bright:
-    case EEditor::Speed: return s.IsComment(row) || s.IsAutoStart(row) || s.IsAutoStop(row);
-    case EEditor::Caption: return s.IsAutoStart(row) || s.IsAutoStop(row);
-    case EEditor::None: break;
+    case EEditor::Speed:
+        return s.IsComment(row) || s.IsAutoStart(row) || s.IsAutoStop(row);
+    case EEditor::Caption:
+        return s.IsAutoStart(row) || s.IsAutoStop(row);
+    case EEditor::None:
+        break;
     }
     return true;
 }
@@ -310,11 +329,21 @@ void TCaptionEditors::Place(EEditor editor, int col, int row) {
     const QString& cell = Script().Cell(col, row);
     FLoading = true;
     switch (editor) {
-    case EEditor::LineNumber: FLineNumber->setText(cell); break;
-    case EEditor::Cue: FCue->setText(cell); break;
-    case EEditor::Justification: FJustification->setEditText(cell); break;
-    case EEditor::Bright: FBright->setValue(CaptionEditRules::SpinFieldValue(cell)); break;
-    case EEditor::Speed: FSpeed->setValue(CaptionEditRules::SpinFieldValue(cell)); break;
+    case EEditor::LineNumber:
+        FLineNumber->setText(cell);
+        break;
+    case EEditor::Cue:
+        FCue->setText(cell);
+        break;
+    case EEditor::Justification:
+        FJustification->setEditText(cell);
+        break;
+    case EEditor::Bright:
+        FBright->setValue(CaptionEditRules::SpinFieldValue(cell));
+        break;
+    case EEditor::Speed:
+        FSpeed->setValue(CaptionEditRules::SpinFieldValue(cell));
+        break;
     case EEditor::Caption: {
         QFont f = FGrid.CellFont();
         f.setFamily(QStringLiteral("MS Sans Serif"));
@@ -325,7 +354,8 @@ void TCaptionEditors::Place(EEditor editor, int col, int row) {
         FCaption->setModified(false);
         break;
     }
-    case EEditor::None: break;
+    case EEditor::None:
+        break;
     }
     FLoading = false;
     FEdited = false;
@@ -406,7 +436,8 @@ void TCaptionEditors::CloseEditor(bool captionExitRule) {
         LogFileAdd(QStringLiteral("JustificationCombo1Exit"));
         FJustification->hide();
         break;
-    case EEditor::None: break;
+    case EEditor::None:
+        break;
     }
     FClosing = false;
 }
@@ -414,8 +445,8 @@ void TCaptionEditors::CloseEditor(bool captionExitRule) {
 void TCaptionEditors::HideEditors() {
     FOpen = EEditor::None;
     FClosing = true;
-    for (EEditor e : {EEditor::LineNumber, EEditor::Cue, EEditor::Justification, EEditor::Bright, EEditor::Speed,
-                      EEditor::Caption})
+    for (EEditor e : {EEditor::LineNumber, EEditor::Cue, EEditor::Justification, EEditor::Bright,
+                      EEditor::Speed, EEditor::Caption})
         Editor(e)->hide();
     FClosing = false;
 }
@@ -522,7 +553,8 @@ bool TCaptionEditors::CaptionKeyDown(QKeyEvent* key) {
             return true;
         }
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -546,8 +578,12 @@ bool TCaptionEditors::CaptionWheel(int delta) {
 }
 
 bool TCaptionEditors::FieldKeyDown(EEditor editor, QKeyEvent* key) {
-    static const char* const names[] = {"",          "LineNumberEditKeyDown", "CUEEditKeyDown",
-                                        "JustificationCombo1KeyDown", "BrightSpinKeyDown", "SpeedSpinKeyDown"};
+    static const char* const names[] = {"",
+                                        "LineNumberEditKeyDown",
+                                        "CUEEditKeyDown",
+                                        "JustificationCombo1KeyDown",
+                                        "BrightSpinKeyDown",
+                                        "SpeedSpinKeyDown"};
     LogFileAdd(QLatin1String(names[static_cast<int>(editor)]), QString::number(key->key()));
     const int row = EditedRow();
     const int last = Script().RowCount() - 1;
@@ -557,7 +593,9 @@ bool TCaptionEditors::FieldKeyDown(EEditor editor, QKeyEvent* key) {
         MoveTo(col, row);
         return true;
     };
-    auto atEnd = [](QLineEdit* e) { return e->cursorPosition() == e->text().size() && !e->hasSelectedText(); };
+    auto atEnd = [](QLineEdit* e) {
+        return e->cursorPosition() == e->text().size() && !e->hasSelectedText();
+    };
     auto atStart = [](QLineEdit* e) { return e->cursorPosition() == 0 && !e->hasSelectedText(); };
     const int k = key->key();
     if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
@@ -567,13 +605,16 @@ bool TCaptionEditors::FieldKeyDown(EEditor editor, QKeyEvent* key) {
         QLineEdit* e = editor == EEditor::LineNumber ? FLineNumber : FCue;
         const int col = editor == EEditor::LineNumber ? CaptionScript::ColLine : CaptionScript::ColCue;
         if (k == Qt::Key_Right && atEnd(e)) return toColumn(col + 1);
-        if (k == Qt::Key_Left && editor == EEditor::Cue && atStart(e)) return toColumn(CaptionScript::ColLine);
+        if (k == Qt::Key_Left && editor == EEditor::Cue && atStart(e))
+            return toColumn(CaptionScript::ColLine);
         if (k == Qt::Key_Up || k == Qt::Key_Down) {
             const int to = k == Qt::Key_Up ? row - 1 : row + 1;
             CloseEditor();
             GridTakesFocus();
-            if (to >= 1 && to <= last) MoveTo(col, to);
-            else CaptionGridSelectCell(col, row);
+            if (to >= 1 && to <= last)
+                MoveTo(col, to);
+            else
+                CaptionGridSelectCell(col, row);
             return true;
         }
         return false;
@@ -590,7 +631,8 @@ bool TCaptionEditors::FieldKeyDown(EEditor editor, QKeyEvent* key) {
         if (k == Qt::Key_Right) return toColumn(CaptionScript::ColCaption);
         if (k == Qt::Key_Left) return toColumn(CaptionScript::ColBright);
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -613,8 +655,8 @@ void TCaptionEditors::CaptionGridCaptionClick(int col) {
     if (col >= CaptionScript::ColCaption) {
         if (!Prompts) return;
         const QString current = s.Cell(col, 0);
-        const QString name = Prompts->TextInput(PromptParent, QStringLiteral("Please enter column name"), QString(),
-                                                current);
+        const QString name =
+            Prompts->TextInput(PromptParent, QStringLiteral("Please enter column name"), QString(), current);
         // An empty answer is a cancel: the name stays.
         if (name.isEmpty() || name == current) return;
         s.SetCell(col, 0, name);
@@ -622,8 +664,8 @@ void TCaptionEditors::CaptionGridCaptionClick(int col) {
         FGrid.horizontalHeader()->viewport()->update();
         return;
     }
-    if (col != CaptionScript::ColLine && col != CaptionScript::ColJustification && col != CaptionScript::ColBright &&
-        col != CaptionScript::ColSpeed)
+    if (col != CaptionScript::ColLine && col != CaptionScript::ColJustification &&
+        col != CaptionScript::ColBright && col != CaptionScript::ColSpeed)
         return;
     if (s.RowCount() < 2) return;
     CloseEditor();
