@@ -41,6 +41,7 @@ private slots:
     void brightAndSpeedLimits();
     void leftAndRightBetweenColumns();
     void upAndDownAndWheel();
+    void homeAndEnd();
     void speedHeaderWritesEveryLine();
     void captionHeaderRenamesColumn();
     void justificationWritesSelectedLines();
@@ -363,6 +364,35 @@ void TstCaptionEditors::upAndDownAndWheel() {
     wheel(-120);
     QCOMPARE(FScript->CurrentRow(), 3);
     QCOMPARE(FEditors->OpenEditor(), EEditor::Caption);
+}
+
+void TstCaptionEditors::homeAndEnd() {
+    Fill({"a", "bc", "d", "e"});
+    Open(kCap, 2);
+    QLineEdit* e = FEditors->CaptionEdit();
+    QTest::keyClick(e, Qt::Key_End); // caret not at the end yet: the editor's own End
+    QCOMPARE(FScript->CurrentRow(), 2);
+    QCOMPARE(e->cursorPosition(), 2);
+    QTest::keyClick(e, Qt::Key_End); // at the end: the last line
+    QCOMPARE(FScript->CurrentRow(), 4);
+    QCOMPARE(FEditors->OpenEditor(), EEditor::Caption);
+    QCOMPARE(e->text(), QStringLiteral("e"));
+    QTest::keyClick(e, Qt::Key_Home); // caret at 0: line 1
+    QCOMPARE(FScript->CurrentRow(), 1);
+    QCOMPARE(e->text(), QStringLiteral("a"));
+    // The grid's Home: line 1 and the first column, whose editor opens.
+    Open(kCap, 3);
+    FGrid->setFocus();
+    QCOMPARE(FEditors->OpenEditor(), EEditor::None);
+    QTest::keyClick(FGrid, Qt::Key_Home);
+    QCOMPARE(FScript->CurrentRow(), 1);
+    QCOMPARE(FScript->CurrentCol(), int(CaptionScript::ColLine));
+    QCOMPARE(FEditors->OpenEditor(), EEditor::LineNumber);
+    // The grid's End: the last line and the last column.
+    FGrid->setFocus();
+    QTest::keyClick(FGrid, Qt::Key_End);
+    QCOMPARE(FScript->CurrentRow(), 4);
+    QCOMPARE(FScript->CurrentCol(), FScript->ColCount() - 1);
 }
 
 void TstCaptionEditors::speedHeaderWritesEveryLine() {
