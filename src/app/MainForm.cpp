@@ -63,6 +63,10 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     CaptionEditors->Prompts = FPrompts.get();
     CaptionEditors->PromptParent = this;
     CaptionEditors->IsStringTooWide = [this](const QString& caption) { return FSession.IsStringTooWide(caption); };
+    CaptionEditors->ShowGridPopup = [this](const QPoint& globalPos) {
+        GridPopupMenuPopup(true);
+        GridPopupMenu->popup(globalPos);
+    };
     FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.

@@ -8,7 +8,9 @@
 #include "script/CaptionScript.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -42,6 +44,7 @@ private slots:
     void leftAndRightBetweenColumns();
     void upAndDownAndWheel();
     void homeAndEnd();
+    void contextMenuForClipboardLines();
     void speedHeaderWritesEveryLine();
     void captionHeaderRenamesColumn();
     void justificationWritesSelectedLines();
@@ -393,6 +396,26 @@ void TstCaptionEditors::homeAndEnd() {
     QTest::keyClick(FGrid, Qt::Key_End);
     QCOMPARE(FScript->CurrentRow(), 4);
     QCOMPARE(FScript->CurrentCol(), FScript->ColCount() - 1);
+}
+
+void TstCaptionEditors::contextMenuForClipboardLines() {
+    QList<QPoint> gridMenus;
+    FEditors->ShowGridPopup = [&](const QPoint& p) { gridMenus << p; };
+    Open(kCap, 1);
+    QLineEdit* e = FEditors->CaptionEdit();
+    auto request = [&] {
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(3, 4), e->mapToGlobal(QPoint(3, 4)));
+        QApplication::sendEvent(e, &ev);
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo"));
+    request();
+    QCOMPARE(gridMenus, QList<QPoint>{e->mapToGlobal(QPoint(3, 4))});
+    // One line on the clipboard: the editor's own menu.
+    QGuiApplication::clipboard()->setText(QStringLiteral("one"));
+    request();
+    QCOMPARE(gridMenus.size(), 1);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QApplication::activePopupWidget()->close();
 }
 
 void TstCaptionEditors::speedHeaderWritesEveryLine() {

@@ -7,11 +7,13 @@
 #include "support/Log.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -91,6 +93,8 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(gri
     grid.installEventFilter(this);
 
     connect(FCaption, &QLineEdit::textChanged, this, [this] { CaptionChange(); });
+    FCaption->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FCaption, &QWidget::customContextMenuRequested, this, &TCaptionEditors::CaptionContextPopup);
     connect(FLineNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
         LogFileAdd(QStringLiteral("LineNumberEditChange"));
         if (!FLoading) FEdited = true;
@@ -467,6 +471,19 @@ void TCaptionEditors::CaptionChange() {
         FCaption->setPalette(p);
     }
     if (FCaption->isVisible()) s.SetChanged(true);
+}
+
+void TCaptionEditors::CaptionContextPopup(const QPoint& pos) {
+    LogFileAdd(QStringLiteral("CaptionRichEditContextPopup"));
+    const QPoint global = FCaption->mapToGlobal(pos);
+    // Clipboard text of several lines is pasted through the grid's menu, one caption per line.
+    if (ShowGridPopup && QGuiApplication::clipboard()->text().contains(QLatin1String("\r\n"))) {
+        ShowGridPopup(global);
+        return;
+    }
+    QMenu* menu = FCaption->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
 }
 
 void TCaptionEditors::CaptionKeyUp() {

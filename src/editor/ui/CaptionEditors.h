@@ -19,6 +19,7 @@ class QLineEdit;
 class QSpinBox;
 class QWidget;
 class QKeyEvent;
+class QPoint;
 class TCaptionGrid;
 class TUserPrompts;
 
@@ -38,6 +39,9 @@ public:
     std::function<void(const QString& text, const QString& justification)> ShowCaption;
     // Whether a caption is wider than the sign in the chosen sign font.
     std::function<bool(const QString&)> IsStringTooWide;
+    // Shows the grid's context menu at a global position, for the caption editor (its Paste
+    // turns clipboard lines into script lines); unset: the editor's own menu always.
+    std::function<void(const QPoint& globalPos)> ShowGridPopup;
     // Asks for a column name from the header row; unset: no renaming.
     TUserPrompts* Prompts = nullptr;
     QWidget* PromptParent = nullptr;
@@ -88,6 +92,7 @@ private:
     bool CaptionKeyDown(QKeyEvent* key);
     void CaptionKeyUp();
     void CaptionChange();
+    void CaptionContextPopup(const QPoint& pos);
     bool FieldKeyDown(EEditor editor, QKeyEvent* key);
     bool GridKeyDown(QKeyEvent* key);
     bool CaptionWheel(int delta);
