@@ -3,6 +3,7 @@
 
 #include "app/ModePicture.h"
 #include "editor/ScriptCommands.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "outputs/ui/OutputPortForm.h"
 #include "render/ScriptSignView.h"
@@ -58,6 +59,16 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     connect(FontComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::FontComboBoxChange);
     CaptionGrid->SetIsStringTooWide(
         [this](const QString& caption) { return FSession.IsStringTooWide(caption); });
+    // The cell editors. The sign preview follows the script's own change signals below, so the
+    // editors need no preview hooks of their own.
+    CaptionEditors = new TCaptionEditors(*CaptionGrid);
+    CaptionEditors->Prompts = FPrompts.get();
+    CaptionEditors->PromptParent = this;
+    CaptionEditors->IsStringTooWide = [this](const QString& caption) { return FSession.IsStringTooWide(caption); };
+    CaptionEditors->ShowGridPopup = [this](const QPoint& globalPos) {
+        GridPopupMenuPopup(true);
+        GridPopupMenu->popup(globalPos);
+    };
     FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.

@@ -30,6 +30,7 @@ class QSpinBox;
 class QToolButton;
 class QFrame;
 class TCaptionGrid;
+class TCaptionEditors;
 class TSession;
 class TModePicture;
 class TSignImageView;
@@ -52,6 +53,7 @@ public:
 
     TSession& Session() { return FSession; }
     TCaptionGrid* Grid() { return CaptionGrid; }
+    TCaptionEditors* Editors() { return CaptionEditors; }
     TUserPrompts& Prompts() { return *FPrompts; }
 
     // Modes.
@@ -200,6 +202,8 @@ public:
 
     // Widgets of the window.
     TCaptionGrid* CaptionGrid = nullptr;
+    // The in-place cell editors over the grid (edit mode).
+    TCaptionEditors* CaptionEditors = nullptr;
     QGroupBox* QuickTextBox = nullptr;
     QLineEdit* QuickText = nullptr;
     QComboBox* FontComboBox = nullptr;

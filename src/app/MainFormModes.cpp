@@ -4,6 +4,7 @@
 
 #include "app/ModePicture.h"
 #include "editor/ScriptCommands.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
@@ -21,6 +22,11 @@ bool TMainForm::ShowMode() const {
 
 void TMainForm::EnterShowMode() {
     LogFileAdd(QStringLiteral("EnterShowMode"));
+    // The open editor commits its value; then none stays on screen.
+    if (CaptionEditors) {
+        CaptionEditors->CloseEditor();
+        CaptionEditors->HideEditors();
+    }
     FSession.EnterShowMode();
     // Justification, Speed, Bright and CUE hidden (their data stays); show-mode colours and
     // whole-row selection; the current column is the first one.
