@@ -105,6 +105,7 @@ void TMainForm::Open1Click() {
     FSession.Document().SetSaveFileName(path);
     FSession.Document().SetCurrentScriptName(path);
     FSession.Script().SetChanged(true);
+    FSession.Script().AddToUndo();
 }
 
 void TMainForm::Openbackups1Click() {
@@ -144,6 +145,7 @@ void TMainForm::ReOpenClick(const QString& path) {
     FSession.Document().SetSaveFileName(path);
     FSession.Document().SetCurrentScriptName(path);
     FSession.Script().SetChanged(true);
+    FSession.Script().AddToUndo();
 }
 
 void TMainForm::InsertCaptions1Click() {
@@ -170,6 +172,7 @@ void TMainForm::Autonumberlines1Click(bool fromMenu) {
     LogFileAdd(QStringLiteral("Autonumberlines1Click"));
     CaptionScript& script = FSession.Script();
     script.SetChanged(true);
+    script.AddToUndo();
     if (fromMenu &&
         FPrompts->Ask(this, QStringLiteral("Are you sure you want to renumber the script?"),
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning) != QMessageBox::Ok)
