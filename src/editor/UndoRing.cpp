@@ -5,7 +5,6 @@
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
-#include <QBuffer>
 
 #include <algorithm>
 #include <vector>
@@ -30,15 +29,20 @@ qsizetype TUndoRing::StoredBytes() const {
 void TUndoRing::AddToUndo() {
     if (!FScript.Changed()) return;
     int target = Count();
+    QByteArray room;
     if (target == kSlots) {
-        // Full: the oldest snapshot goes, the others move down one slot.
+        // Full: the oldest snapshot goes, the others move down one slot. Its memory takes the
+        // new snapshot (already mapped, so writing it costs no page faults).
+        room = std::move(FSlots[0].Bytes);
         std::move(FSlots.begin() + 1, FSlots.end(), FSlots.begin());
         target = kSlots - 1;
     }
     TSlot& slot = FSlots[static_cast<size_t>(target)];
     slot.Col = FScript.CurrentCol();
     slot.Row = FScript.CurrentRow();
-    slot.Bytes = Serialise(FScript);
+    // The newest snapshot's size is a close guess of this one's.
+    const qsizetype hint = target > 0 ? FSlots[static_cast<size_t>(target - 1)].Bytes.size() : 0;
+    slot.Bytes = Serialise(FScript, hint + hint / 16, std::move(room));
 }
 
 void TUndoRing::ResetUndo() {
@@ -62,12 +66,53 @@ bool TUndoRing::Undo() {
     return true;
 }
 
-QByteArray TUndoRing::Serialise(const CaptionScript& script) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ScriptFile::SaveToStream(script, buffer);
-    buffer.close();
+QByteArray TUndoRing::Serialise(const CaptionScript& script, qsizetype sizeHint, QByteArray&& room) {
+    // The bytes ScriptFile::SaveToStream writes (0x00 and 0x01 left out of the text, cells cut
+    // to the longest a file holds), written in one pass: an undo point is taken before nearly
+    // every edit, also in long scripts. Plain ASCII, the bulk of a script, is copied straight.
+    constexpr qsizetype kMax = ScriptFile::kMaxCellLength;
+    const int rows = script.RowCount();
+    const int cols = script.ColCount();
+    QByteArray bytes = std::move(room);
+    bytes.resize(std::max<qsizetype>({sizeHint, bytes.capacity(), 4096}));
+    qsizetype used = 0;
+    auto isControl = [](char b) { return b == '\x00' || b == '\x01'; };
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const QString& cell = script.Cell(c, r);
+            const qsizetype n = std::min(cell.size(), kMax);
+            if (bytes.size() - used < n + 1) bytes.resize(std::max(bytes.size() * 3 / 2, used + n + 1));
+            char* const start = bytes.data() + used;
+            char* dst = start;
+            if (cell.size() <= kMax) {
+                const char16_t* src = reinterpret_cast<const char16_t*>(cell.constData());
+                qsizetype i = 0;
+                bool control = false;
+                for (; i < n; ++i) {
+                    const char16_t u = src[i];
+                    if (u >= 0x80) break;
+                    control |= u < 2;
+                    dst[i] = static_cast<char>(u);
+                }
+                dst += i;
+                if (i < n) {
+                    dst = Cp1252::EncodeTo(QStringView(src + i, n - i), dst);
+                    control = true; // look again: the rest was not checked
+                }
+                // Only U+0000 and U+0001 give these bytes; the file cannot carry them.
+                if (control && std::find_if(start, dst, isControl) != dst)
+                    dst = std::remove_if(start, dst, isControl);
+            } else {
+                QString cleaned = cell;
+                cleaned.remove(QChar(0));
+                cleaned.remove(QChar(1));
+                dst = Cp1252::EncodeTo(QStringView(cleaned).first(std::min(cleaned.size(), kMax)), dst);
+            }
+            *dst++ = c + 1 < cols ? '\x00' : '\x01';
+            used = dst - bytes.constData();
+        }
+    }
+    bytes.truncate(used);
     // Eleven of these are kept: hold no room beyond the bytes.
     bytes.squeeze();
     return bytes;

@@ -49,8 +49,9 @@ public:
     // The bytes the snapshots hold, all slots together.
     qsizetype StoredBytes() const;
 
-    // The snapshot bytes of Script: its file layout, row 0 first.
-    static QByteArray Serialise(const CaptionScript& script);
+    // The snapshot bytes of Script: its file layout, row 0 first. SizeHint: room to start with;
+    // Room: a buffer to write into (a dropped snapshot's), for speed.
+    static QByteArray Serialise(const CaptionScript& script, qsizetype sizeHint = 0, QByteArray&& room = {});
     // Rebuilds Script's table from snapshot Bytes: rows as read, columns enlarged to the
     // snapshot's width but never reduced (cells beyond the snapshot's width keep their text).
     static void Restore(CaptionScript& script, const QByteArray& bytes);

@@ -208,6 +208,35 @@ void TstUndoRing::snapshotIsTheFileLayout() {
     }
     QCOMPARE(ring.Slot(0).Bytes, file);
     QVERIFY(file.contains("d\xe9j\xe0 \x80"));
+
+    // Differential: random cells with what the file cannot carry (U+0000, U+0001, characters
+    // outside the code page, surrogate pairs, cells longer than a file holds) give the bytes
+    // the file writer gives.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator rng(seed);
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral(" "), QString(QChar(0)), QString(QChar(1)),
+                              QStringLiteral("\u00e9"), QStringLiteral("\u20ac"), QStringLiteral("\u4e2d"),
+                              QStringLiteral("\U0001F600"), QStringLiteral("\u2014"), QStringLiteral("\u0151")};
+    for (int run = 0; run < 100; ++run) {
+        CaptionScript r;
+        const int rows = 1 + rng.bounded(5);
+        const int cols = 1 + rng.bounded(9);
+        r.SetColCount(cols);
+        r.SetRowCount(rows);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col) {
+                QString text;
+                const bool longCell = rng.bounded(20) == 0;
+                const int n = longCell ? ScriptFile::kMaxCellLength - 5 + rng.bounded(10) : rng.bounded(8);
+                for (int i = 0; i < n; ++i) text += pieces[rng.bounded(10)];
+                r.SetCell(col, row, text);
+            }
+        QByteArray expected;
+        QBuffer b(&expected);
+        b.open(QIODevice::WriteOnly);
+        QVERIFY(ScriptFile::SaveToStream(r, b));
+        QVERIFY2(TUndoRing::Serialise(r) == expected, qPrintable(QStringLiteral("seed %1 run %2").arg(seed).arg(run)));
+    }
 }
 
 void TstUndoRing::snapshotsHoldNoSpareRoom() {
