@@ -126,6 +126,10 @@ void TstMainFormEdit::twelfthUndoKeepsTheOldestState() {
         QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Captions(), states.at(1));
     }
+    // That state stays in the history: a change made without an undo point is taken back too.
+    FSession->Script().SetCell(CaptionScript::ColCaption, 1, QStringLiteral("no undo point"));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Captions(), states.at(1));
     QVERIFY(grid->hasFocus());
 }
 
