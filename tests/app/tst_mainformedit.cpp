@@ -26,6 +26,7 @@ private slots:
     void cutAndDeleteRemoveLinesAndCanBeUndone();
     void pasteOfCrLfLinesAndOfLfOnlyText();
     void editorFocusKeepsTheEditorsClipboard();
+    void renumberingCanBeUndone();
 
 private:
     void MakeForm(int lines);
@@ -257,6 +258,19 @@ void TstMainFormEdit::editorFocusKeepsTheEditorsClipboard() {
     QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(editor->text(), QString());
     QCOMPARE(s.LineCount(), 5);
+}
+
+void TstMainFormEdit::renumberingCanBeUndone() {
+    MakeForm(4);
+    CaptionScript& s = FSession->Script();
+    s.SetCell(CaptionScript::ColLine, 2, QStringLiteral("2a"));
+    s.SetCell(CaptionScript::ColLine, 3, QStringLiteral("x"));
+    s.ResetUndo();
+    FForm->Autonumberlines1Click(false);
+    QCOMPARE(s.Cell(CaptionScript::ColLine, 3), QStringLiteral("3"));
+    QTest::keyClick(FForm->Grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.Cell(CaptionScript::ColLine, 2), QStringLiteral("2a"));
+    QCOMPARE(s.Cell(CaptionScript::ColLine, 3), QStringLiteral("x"));
 }
 
 QTEST_MAIN(TstMainFormEdit)
