@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
         pointsCpu.push_back(CpuMs() - cpu);
     }
     const qsizetype stored = ring.StoredBytes();
+    // "bench_undo points": undo points only (for profiling).
+    if (argc > 1 && qstrcmp(argv[1], "points") == 0) {
+        for (int i = 0; i < 100; ++i) script.AddToUndo();
+        return 0;
+    }
 
     std::vector<double> undos;
     for (int i = 0; i < 10; ++i) {

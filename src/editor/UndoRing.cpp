@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 TUndoRing::TUndoRing(CaptionScript& script, QObject* parent) : QObject(parent), FScript(script) {
@@ -88,6 +89,19 @@ QByteArray TUndoRing::Serialise(const CaptionScript& script, qsizetype sizeHint,
                 const char16_t* src = reinterpret_cast<const char16_t*>(cell.constData());
                 qsizetype i = 0;
                 bool control = false;
+                // Four characters at a time while they are ASCII; a lane below 2 (U+0000,
+                // U+0001) is noticed by the zero-lane test on its bits 1..6.
+                for (; i + 4 <= n; i += 4) {
+                    quint64 w;
+                    std::memcpy(&w, src + i, sizeof w);
+                    if (w & 0xFF80FF80FF80FF80ull) break;
+                    const quint64 t = w & 0x007E007E007E007Eull;
+                    control |= ((t - 0x0001000100010001ull) & ~t & 0x8000800080008000ull) != 0;
+                    dst[i] = static_cast<char>(w);
+                    dst[i + 1] = static_cast<char>(w >> 16);
+                    dst[i + 2] = static_cast<char>(w >> 32);
+                    dst[i + 3] = static_cast<char>(w >> 48);
+                }
                 for (; i < n; ++i) {
                     const char16_t u = src[i];
                     if (u >= 0x80) break;
