@@ -20,12 +20,24 @@ void Generate(CaptionScript& s, int lines) {
     std::vector<QStringList> rows;
     rows.reserve(size_t(lines) + 1);
     rows.push_back(CaptionScript::FixedHeaders() + QStringList{"French", "German"});
-    const QString words[] = {"the",   "captioner", "steps", "through", "every",
-                             "line",  "of",        "the",   "show",    "while",
-                             "signs", "follow",    QString::fromUtf8("caf\u00e9"), "\"quoted\""};
+    const QString words[] = {"the",
+                             "captioner",
+                             "steps",
+                             "through",
+                             "every",
+                             "line",
+                             "of",
+                             "the",
+                             "show",
+                             "while",
+                             "signs",
+                             "follow",
+                             QString::fromUtf8("caf\u00e9"),
+                             "\"quoted\""};
     for (int i = 1; i <= lines; ++i) {
         QString text;
-        for (int w = 0; w < 7; ++w) text += words[(i * 7 + w * 3) % 14] + QLatin1Char(' ');
+        for (int w = 0; w < 7; ++w)
+            text += words[(i * 7 + w * 3) % 14] + QLatin1Char(' ');
         rows.push_back(QStringList{QString::number(i), (i % 10 == 0) ? QString::number(i / 10) : QString(),
                                    "Left", "100", "35", QString(), text, text.toUpper(), text.left(20)});
     }
@@ -67,7 +79,8 @@ int main(int argc, char** argv) {
     const qsizetype stored = ring.StoredBytes();
     // "bench_undo points": undo points only (for profiling).
     if (argc > 1 && qstrcmp(argv[1], "points") == 0) {
-        for (int i = 0; i < 100; ++i) script.AddToUndo();
+        for (int i = 0; i < 100; ++i)
+            script.AddToUndo();
         return 0;
     }
 
@@ -85,7 +98,8 @@ int main(int argc, char** argv) {
                 *std::max_element(pointsCpu.begin(), pointsCpu.end()));
     std::printf("undo (restore): median %.2f ms, worst %.2f ms (of %zu)\n", Median(undos),
                 *std::max_element(undos.begin(), undos.end()), undos.size());
-    std::printf("11 snapshots hold %lld bytes; 11 x serialised = %lld bytes (%s)\n", static_cast<long long>(stored),
-                static_cast<long long>(11 * serialised), stored <= 11 * serialised ? "within" : "OVER");
+    std::printf("11 snapshots hold %lld bytes; 11 x serialised = %lld bytes (%s)\n",
+                static_cast<long long>(stored), static_cast<long long>(11 * serialised),
+                stored <= 11 * serialised ? "within" : "OVER");
     return 0;
 }

@@ -134,7 +134,8 @@ void TMainForm::Undo1Click() {
     QWidget* editor = FocusedCellEditor();
     if (!editor) {
         for (QWidget* w : CaptionGrid->findChildren<QWidget*>()) {
-            const bool text = qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+            const bool text = qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+                              qobject_cast<QPlainTextEdit*>(w);
             if (text && w->isVisible() && TEditorText(w).UndoAvailable()) {
                 editor = w;
                 break;
@@ -233,7 +234,7 @@ void TMainForm::Paste1Click() {
 void TMainForm::Paste2Click() {
     LogFileAdd(QStringLiteral("Paste2Click"));
     QPointer<QWidget> remembered = QApplication::activeWindow() ? QApplication::activeWindow()->focusWidget()
-                                                               : QApplication::focusWidget();
+                                                                : QApplication::focusWidget();
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty()) return;
     QWidget* focused = FocusedCellEditor();
@@ -254,7 +255,8 @@ void TMainForm::Paste2Click() {
     const int row = script.CurrentRow();
     const int pasted = ScriptClipboard::PasteLines(script, row, text);
     CaptionGrid->viewport()->update();
-    if (rememberedEditor && pasted > 0) TEditorText(rememberedEditor).SetText(script.Cell(CaptionScript::ColCaption, row));
+    if (rememberedEditor && pasted > 0)
+        TEditorText(rememberedEditor).SetText(script.Cell(CaptionScript::ColCaption, row));
     if (remembered) {
         remembered->show();
         remembered->setFocus();

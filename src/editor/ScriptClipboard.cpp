@@ -11,7 +11,9 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // What survives the 8-bit code page.
-QString ThroughCodePage(QStringView text) { return Cp1252::Decode(Cp1252::Encode(text)); }
+QString ThroughCodePage(QStringView text) {
+    return Cp1252::Decode(Cp1252::Encode(text));
+}
 } // namespace
 
 QString CopyText(const CaptionScript& script, int top, int bottom) {
@@ -33,7 +35,9 @@ void RemoveLines(CaptionScript& script, int top, int bottom) {
     if (script.LineCount() == 0) script.AddARow();
 }
 
-int LineCount(const QString& text) { return static_cast<int>(text.count(kCrLf)); }
+int LineCount(const QString& text) {
+    return static_cast<int>(text.count(kCrLf));
+}
 
 int PasteLines(CaptionScript& script, int row, const QString& text) {
     const int n = LineCount(text);

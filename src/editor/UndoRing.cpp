@@ -5,7 +5,6 @@
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -17,13 +16,15 @@ TUndoRing::TUndoRing(CaptionScript& script, QObject* parent) : QObject(parent), 
 
 int TUndoRing::Count() const {
     int n = 0;
-    while (n < kSlots && !FSlots[static_cast<size_t>(n)].Bytes.isEmpty()) ++n;
+    while (n < kSlots && !FSlots[static_cast<size_t>(n)].Bytes.isEmpty())
+        ++n;
     return n;
 }
 
 qsizetype TUndoRing::StoredBytes() const {
     qsizetype bytes = 0;
-    for (const TSlot& slot : FSlots) bytes += slot.Bytes.capacity();
+    for (const TSlot& slot : FSlots)
+        bytes += slot.Bytes.capacity();
     return bytes;
 }
 
@@ -140,7 +141,8 @@ void TUndoRing::Restore(CaptionScript& script, const QByteArray& bytes) {
     const char* const end = p + bytes.size();
     while (p < end) {
         const char* q = p;
-        while (q < end && *q != '\x00' && *q != '\x01') ++q;
+        while (q < end && *q != '\x00' && *q != '\x01')
+            ++q;
         if (q == end) break; // bytes after the last row's end belong to no row
         row.append(Cp1252::Decode(QByteArrayView(p, q - p)));
         if (*q == '\x01') {
@@ -159,7 +161,8 @@ void TUndoRing::Restore(CaptionScript& script, const QByteArray& bytes) {
             for (int c = width; c < cols; ++c) {
                 const QString& text = script.Cell(c, r);
                 if (text.isEmpty()) continue;
-                while (cells.size() < c) cells.append(QString());
+                while (cells.size() < c)
+                    cells.append(QString());
                 cells.append(text);
             }
         }

@@ -7,6 +7,7 @@
 // everything here runs and is tested without a window.
 
 #include "cues/CueInputs.h"
+#include "editor/UndoRing.h"
 #include "outputs/MessageQueue.h"
 #include "outputs/Outputs.h"
 #include "render/ShowTimer.h"
@@ -16,7 +17,6 @@
 #include "render/SignPicture.h"
 #include "script/CaptionScript.h"
 #include "script/ScriptDocument.h"
-#include "editor/UndoRing.h"
 #include "show/SessionCueTarget.h"
 #include "show/ShowEngine.h"
 #include "support/Clock.h"

@@ -33,7 +33,8 @@ private:
     QString Caption(int row) const { return FSession->Script().Cell(CaptionScript::ColCaption, row); }
     QStringList Captions() const {
         QStringList c;
-        for (int r = 1; r < FSession->Script().RowCount(); ++r) c << Caption(r);
+        for (int r = 1; r < FSession->Script().RowCount(); ++r)
+            c << Caption(r);
         return c;
     }
     // An in-place editor over the current cell, as the grid's editors are.
@@ -52,7 +53,9 @@ void TstMainFormEdit::initTestCase() {
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
 }
 
-void TstMainFormEdit::init() { FDir = std::make_unique<QTemporaryDir>(); }
+void TstMainFormEdit::init() {
+    FDir = std::make_unique<QTemporaryDir>();
+}
 
 void TstMainFormEdit::cleanup() {
     FForm.reset();
@@ -101,7 +104,8 @@ void TstMainFormEdit::SelectLines(int top, int bottom) {
     TCaptionGrid* grid = FForm->Grid();
     grid->SelectScriptCell(CaptionScript::ColCaption, top);
     const QModelIndex a = grid->model()->index(TCaptionGridModel::ModelRow(top), CaptionScript::ColCaption);
-    const QModelIndex b = grid->model()->index(TCaptionGridModel::ModelRow(bottom), CaptionScript::ColCaption);
+    const QModelIndex b =
+        grid->model()->index(TCaptionGridModel::ModelRow(bottom), CaptionScript::ColCaption);
     grid->selectionModel()->select(QItemSelection(a, b), QItemSelectionModel::ClearAndSelect);
 }
 

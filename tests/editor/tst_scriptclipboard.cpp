@@ -73,28 +73,33 @@ void TstScriptClipboard::pasteInsertsAtTheRowWithFixedColumns() {
     MakeScript(s, 12);
     const QStringList pushed = {s.Cell(CaptionScript::ColCaption, row), s.Cell(CaptionScript::ColLine, row)};
     const QStringList above = {s.Cell(CaptionScript::ColJustification, row - 1),
-                               s.Cell(CaptionScript::ColBright, row - 1), s.Cell(CaptionScript::ColSpeed, row - 1)};
+                               s.Cell(CaptionScript::ColBright, row - 1),
+                               s.Cell(CaptionScript::ColSpeed, row - 1)};
     QCOMPARE(ScriptClipboard::PasteLines(s, row, QStringLiteral("one\r\ntwo\r\nthree\r\nnot pasted")), 3);
     QCOMPARE(s.LineCount(), 15);
     const QStringList texts = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
     for (int i = 0; i < 3; ++i) {
         const int r = row + i;
         QCOMPARE(s.Cell(CaptionScript::ColCaption, r), texts.at(i));
-        const QStringList fixed = {s.Cell(CaptionScript::ColJustification, r), s.Cell(CaptionScript::ColBright, r),
-                                   s.Cell(CaptionScript::ColSpeed, r)};
+        const QStringList fixed = {s.Cell(CaptionScript::ColJustification, r),
+                                   s.Cell(CaptionScript::ColBright, r), s.Cell(CaptionScript::ColSpeed, r)};
         if (r <= 2)
-            QCOMPARE(fixed, (QStringList{QStringLiteral("Left"), QStringLiteral("100"), QStringLiteral("35")}));
+            QCOMPARE(fixed,
+                     (QStringList{QStringLiteral("Left"), QStringLiteral("100"), QStringLiteral("35")}));
         else if (i == 0)
             QCOMPARE(fixed, above);
         else
             QCOMPARE(fixed, (QStringList{s.Cell(CaptionScript::ColJustification, r - 1),
-                                         s.Cell(CaptionScript::ColBright, r - 1), s.Cell(CaptionScript::ColSpeed, r - 1)}));
+                                         s.Cell(CaptionScript::ColBright, r - 1),
+                                         s.Cell(CaptionScript::ColSpeed, r - 1)}));
         for (int c : {int(CaptionScript::ColLine), int(CaptionScript::ColCue), int(CaptionScript::ColTiming),
                       CaptionScript::ColCaption + 1})
             QVERIFY(s.Cell(c, r).isEmpty());
     }
     // The old line moved down by three.
-    QCOMPARE((QStringList{s.Cell(CaptionScript::ColCaption, row + 3), s.Cell(CaptionScript::ColLine, row + 3)}), pushed);
+    QCOMPARE(
+        (QStringList{s.Cell(CaptionScript::ColCaption, row + 3), s.Cell(CaptionScript::ColLine, row + 3)}),
+        pushed);
 }
 
 void TstScriptClipboard::pasteOfTextWithoutCrLf_data() {
@@ -142,8 +147,10 @@ void TstScriptClipboard::randomCopyThenPasteRoundTrip() {
         QStringList model;
         for (int i = 1; i <= lines; ++i) {
             QString t;
-            for (int k = rng.bounded(5); k > 0; --k) t += letters.at(rng.bounded(int(letters.size())));
-            while (t.contains(QStringLiteral("\r\n"))) t.remove(QStringLiteral("\r\n")); // no line break of its own
+            for (int k = rng.bounded(5); k > 0; --k)
+                t += letters.at(rng.bounded(int(letters.size())));
+            while (t.contains(QStringLiteral("\r\n")))
+                t.remove(QStringLiteral("\r\n")); // no line break of its own
             s.SetCell(CaptionScript::ColCaption, i, t);
             model << t;
         }
@@ -153,9 +160,11 @@ void TstScriptClipboard::randomCopyThenPasteRoundTrip() {
         const QString text = ScriptClipboard::CopyText(s, top, bottom);
         const QStringList copied = model.mid(top - 1, bottom - top + 1);
         QCOMPARE(ScriptClipboard::PasteLines(s, at, text), int(copied.size()));
-        for (int i = copied.size() - 1; i >= 0; --i) model.insert(at - 1, copied.at(i));
+        for (int i = copied.size() - 1; i >= 0; --i)
+            model.insert(at - 1, copied.at(i));
         QStringList got;
-        for (int r = 1; r < s.RowCount(); ++r) got << s.Cell(CaptionScript::ColCaption, r);
+        for (int r = 1; r < s.RowCount(); ++r)
+            got << s.Cell(CaptionScript::ColCaption, r);
         QVERIFY2(got == model, qPrintable(QStringLiteral("seed %1 run %2").arg(seed).arg(run)));
     }
 }

@@ -25,7 +25,8 @@ TTable TableOf(const CaptionScript& s) {
     TTable t;
     for (int r = 0; r < s.RowCount(); ++r) {
         QStringList row;
-        for (int c = 0; c < s.ColCount(); ++c) row << s.Cell(c, r);
+        for (int c = 0; c < s.ColCount(); ++c)
+            row << s.Cell(c, r);
         t.push_back(row);
     }
     return t;
@@ -33,7 +34,8 @@ TTable TableOf(const CaptionScript& s) {
 
 QString Describe(const TTable& t) {
     QStringList rows;
-    for (const QStringList& r : t) rows << r.join(QLatin1Char('|'));
+    for (const QStringList& r : t)
+        rows << r.join(QLatin1Char('|'));
     return rows.join(QLatin1Char('\n'));
 }
 
@@ -94,11 +96,21 @@ void TstUndoRing::undoRestoresTheScriptBeforeTheChange() {
     s.AddToUndo(); // through the script, as the commands call it
     QCOMPARE(ring.Count(), 1);
     switch (change) {
-    case 0: s.SetCell(CaptionScript::ColCaption, 4, QStringLiteral("typed over")); break;
-    case 1: s.InsertRows(2, 3); break;
-    case 2: s.DeleteRows(1, 4); break;
-    case 3: s.AddMarkerToCaptions(3, QStringLiteral("START AUTO")); break;
-    case 4: s.SetRowCount(1); break;
+    case 0:
+        s.SetCell(CaptionScript::ColCaption, 4, QStringLiteral("typed over"));
+        break;
+    case 1:
+        s.InsertRows(2, 3);
+        break;
+    case 2:
+        s.DeleteRows(1, 4);
+        break;
+    case 3:
+        s.AddMarkerToCaptions(3, QStringLiteral("START AUTO"));
+        break;
+    case 4:
+        s.SetRowCount(1);
+        break;
     }
     s.SetCurrentCell(CaptionScript::ColBright, 1);
     QVERIFY(TableOf(s) != before);
@@ -165,7 +177,8 @@ void TstUndoRing::resetEmptiesAndClearsTheFlag() {
     MakeScript(s, 3);
     TUndoRing ring(s);
     s.SetChanged(true);
-    for (int i = 0; i < 4; ++i) s.AddToUndo();
+    for (int i = 0; i < 4; ++i)
+        s.AddToUndo();
     QCOMPARE(ring.Count(), 4);
     s.ResetUndo();
     QCOMPARE(ring.Count(), 0);
@@ -214,9 +227,11 @@ void TstUndoRing::snapshotIsTheFileLayout() {
     // the file writer gives.
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator rng(seed);
-    const QString pieces[] = {QStringLiteral("a"), QStringLiteral(" "), QString(QChar(0)), QString(QChar(1)),
-                              QStringLiteral("\u00e9"), QStringLiteral("\u20ac"), QStringLiteral("\u4e2d"),
-                              QStringLiteral("\U0001F600"), QStringLiteral("\u2014"), QStringLiteral("\u0151")};
+    const QString pieces[] = {QStringLiteral("a"),      QStringLiteral(" "),
+                              QString(QChar(0)),        QString(QChar(1)),
+                              QStringLiteral("\u00e9"), QStringLiteral("\u20ac"),
+                              QStringLiteral("\u4e2d"), QStringLiteral("\U0001F600"),
+                              QStringLiteral("\u2014"), QStringLiteral("\u0151")};
     for (int run = 0; run < 100; ++run) {
         CaptionScript r;
         const int rows = 1 + rng.bounded(5);
@@ -228,14 +243,16 @@ void TstUndoRing::snapshotIsTheFileLayout() {
                 QString text;
                 const bool longCell = rng.bounded(20) == 0;
                 const int n = longCell ? ScriptFile::kMaxCellLength - 5 + rng.bounded(10) : rng.bounded(8);
-                for (int i = 0; i < n; ++i) text += pieces[rng.bounded(10)];
+                for (int i = 0; i < n; ++i)
+                    text += pieces[rng.bounded(10)];
                 r.SetCell(col, row, text);
             }
         QByteArray expected;
         QBuffer b(&expected);
         b.open(QIODevice::WriteOnly);
         QVERIFY(ScriptFile::SaveToStream(r, b));
-        QVERIFY2(TUndoRing::Serialise(r) == expected, qPrintable(QStringLiteral("seed %1 run %2").arg(seed).arg(run)));
+        QVERIFY2(TUndoRing::Serialise(r) == expected,
+                 qPrintable(QStringLiteral("seed %1 run %2").arg(seed).arg(run)));
     }
 }
 
@@ -244,7 +261,8 @@ void TstUndoRing::snapshotsHoldNoSpareRoom() {
     MakeScript(s, 2000);
     TUndoRing ring(s);
     s.SetChanged(true);
-    for (int i = 0; i < 20; ++i) ring.AddToUndo();
+    for (int i = 0; i < 20; ++i)
+        ring.AddToUndo();
     QCOMPARE(ring.Count(), TUndoRing::kSlots);
     QVERIFY2(ring.StoredBytes() <= TUndoRing::kSlots * TUndoRing::Serialise(s).size(),
              qPrintable(QString::number(ring.StoredBytes())));
@@ -330,7 +348,8 @@ void TstUndoRing::randomChangesAndUndosAgainstAModel() {
     auto randomText = [&] {
         QString t;
         const int n = rng.bounded(6);
-        for (int i = 0; i < n; ++i) t += letters.at(rng.bounded(int(letters.size())));
+        for (int i = 0; i < n; ++i)
+            t += letters.at(rng.bounded(int(letters.size())));
         return t;
     };
     struct TModelSlot {
@@ -344,7 +363,8 @@ void TstUndoRing::randomChangesAndUndosAgainstAModel() {
         std::deque<TModelSlot> model;
         for (int step = 0; step < 120; ++step) {
             const int op = rng.bounded(100);
-            const QString where = QStringLiteral("seed %1 run %2 step %3 op %4").arg(seed).arg(run).arg(step).arg(op);
+            const QString where =
+                QStringLiteral("seed %1 run %2 step %3 op %4").arg(seed).arg(run).arg(step).arg(op);
             if (op < 30) { // a command: flag, point, change
                 s.SetChanged(true);
                 s.AddToUndo();
