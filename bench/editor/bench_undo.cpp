@@ -94,6 +94,12 @@ int main(int argc, char** argv) {
     std::printf("script: %d lines, %lld bytes serialised\n", lines, static_cast<long long>(serialised));
     std::printf("undo point: median %.2f ms, worst %.2f ms (of %zu; bound 20 ms)\n", Median(points),
                 *std::max_element(points.begin(), points.end()), points.size());
+    const std::vector<double> filling(points.begin(), points.begin() + TUndoRing::kSlots);
+    const std::vector<double> full(points.begin() + TUndoRing::kSlots, points.end());
+    std::printf(
+        "undo point while the ring fills (new memory): median %.2f ms; once full (a dropped snapshot's "
+        "memory reused): median %.2f ms\n",
+        Median(filling), Median(full));
     std::printf("undo point, CPU time: median %.2f ms, worst %.2f ms\n", Median(pointsCpu),
                 *std::max_element(pointsCpu.begin(), pointsCpu.end()));
     std::printf("undo (restore): median %.2f ms, worst %.2f ms (of %zu)\n", Median(undos),
