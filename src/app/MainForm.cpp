@@ -69,6 +69,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
         GridPopupMenuPopup(true);
         GridPopupMenu->popup(globalPos);
     };
+    ConnectCommandsToEditors();
     FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.

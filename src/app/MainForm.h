@@ -77,6 +77,25 @@ public:
     // Loads a script file as Open, reopen, Open backups and the command line do.
     bool LoadFromFile(const QString& fileName);
     void Timer1Timer();
+    // Edit menu: undo and the clipboard (MainFormEdit.cpp). Undo takes back the focused in-place
+    // editor's last typing step when it has one, else restores the newest undo point. Cut,
+    // Copy, Paste and Delete work on the selected lines' captions as clipboard text, one line
+    // per text line; while an in-place editor has the focus they work on its text instead
+    // (Paste of text with line breaks inserts lines even then). The Edit menu's Cut and Paste
+    // record an undo point before doing what the context menu's do.
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    void Cut2Click();
+    void Copy2Click();
+    void Paste2Click();
+    void Delete2Click();
+    // The in-place editor of the grid that has the keyboard focus (nullptr: none).
+    QWidget* FocusedCellEditor() const;
+    // The selected lines (script rows); the current line when nothing is selected.
+    void SelectedLines(int& top, int& bottom) const;
     // Edit menu items that exist so far.
     // Asks for a line number or marker and makes the first line whose Line cell is exactly
     // that text the current line (also the show-mode key G).
@@ -175,6 +194,11 @@ public:
     QMenu* Tools1 = nullptr;
     QMenu* Help1 = nullptr;
     QMenu* GridPopupMenu = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Delete1 = nullptr;
     QAction* GotoTop1 = nullptr;
     QAction* Gotobottom1 = nullptr;
     QAction* ShowCUEColumn1 = nullptr;
@@ -239,6 +263,12 @@ private:
     void BuildGridPopupMenu();
     // Binds the line, cell and column commands to their menu items (MainFormCommands.cpp).
     void BuildCommands();
+    // Undo points of the commands and the cell editors; the commands close, read and reopen the
+    // cell editors around a change of the table (MainFormCommands.cpp).
+    void ConnectCommandsToEditors();
+    // Ctrl+Z, X, C, V and Ctrl+Del typed in an in-place editor go to the Edit menu's commands,
+    // which apply the editor's own action where that is the rule (MainFormEdit.cpp).
+    bool EditShortcutOverride(QEvent* event);
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();

@@ -4,11 +4,13 @@
 #include "app/MainForm.h"
 
 #include "editor/ScriptCommands.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
@@ -25,6 +27,38 @@ QAction* Bind(QMenu* menu, const QString& text) {
     return nullptr;
 }
 } // namespace
+
+void TMainForm::ConnectCommandsToEditors() {
+    // Every undo point goes through the script, which the session's undo history answers.
+    FCommands->AddToUndo = [this] { FSession.Script().AddToUndo(); };
+    CaptionEditors->AddToUndo = [this] { FSession.Script().AddToUndo(); };
+    // The editors keep the operator's typing until their exit handling writes it, so a command
+    // that changes the table first runs that exit (which writes only what was changed): nothing
+    // typed is lost, and the editor is placed anew by the cell selection that follows.
+    FCommands->HideEditors = [this](unsigned) { CaptionEditors->CloseEditor(); };
+    FCommands->HideFocusedCaptionEditor = [this] {
+        if (CaptionEditors->OpenEditor() == TCaptionEditors::EEditor::Caption &&
+            CaptionEditors->CaptionEdit()->hasFocus())
+            CaptionEditors->CloseEditor();
+    };
+    FCommands->CommitCaptionEditor = [this] {
+        if (CaptionEditors->OpenEditor() == TCaptionEditors::EEditor::Caption) CaptionEditors->CloseEditor();
+    };
+    FCommands->CaptionEditorState = [this]() -> std::optional<TScriptCommands::TCaptionEditorState> {
+        if (CaptionEditors->OpenEditor() != TCaptionEditors::EEditor::Caption) return std::nullopt;
+        const QLineEdit* edit = CaptionEditors->CaptionEdit();
+        return TScriptCommands::TCaptionEditorState{CaptionEditors->EditedColumn(), edit->text(),
+                                                    edit->cursorPosition()};
+    };
+    FCommands->ShowCaptionEditor = [this](int col, int row, int caret) {
+        CaptionGrid->SelectScriptCell(col, row);
+        CaptionEditors->CaptionGridSelectCell(col, row);
+        if (CaptionEditors->OpenEditor() != TCaptionEditors::EEditor::Caption) return;
+        QLineEdit* edit = CaptionEditors->CaptionEdit();
+        edit->setFocus();
+        edit->setCursorPosition(caret);
+    };
+}
 
 void TMainForm::BuildCommands() {
     FCommands = std::make_unique<TScriptCommands>(FSession.Script());

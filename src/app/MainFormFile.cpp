@@ -106,6 +106,7 @@ void TMainForm::Open1Click() {
     FSession.Document().SetSaveFileName(path);
     FSession.Document().SetCurrentScriptName(path);
     FSession.Script().SetChanged(true);
+    FSession.Script().AddToUndo();
 }
 
 void TMainForm::Openbackups1Click() {
@@ -145,6 +146,7 @@ void TMainForm::ReOpenClick(const QString& path) {
     FSession.Document().SetSaveFileName(path);
     FSession.Document().SetCurrentScriptName(path);
     FSession.Script().SetChanged(true);
+    FSession.Script().AddToUndo();
 }
 
 void TMainForm::InsertCaptions1Click() {

@@ -93,11 +93,16 @@ void TMainForm::BuildMenus() {
 
     // Edit
     Edit1 = newMenu(QStringLiteral("&Edit"), QStringLiteral("Edit1"));
-    AddUnavailable(Edit1, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    AddUnavailable(Edit1, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    AddUnavailable(Edit1, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddUnavailable(Edit1, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    AddUnavailable(Edit1, QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Undo1 = AddItem(Edit1, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(Undo1, &QAction::triggered, this, &TMainForm::Undo1Click);
+    Cut1 = AddItem(Edit1, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(Cut1, &QAction::triggered, this, &TMainForm::Cut1Click);
+    Copy1 = AddItem(Edit1, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(Copy1, &QAction::triggered, this, &TMainForm::Copy1Click);
+    Paste1 = AddItem(Edit1, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(Paste1, &QAction::triggered, this, &TMainForm::Paste1Click);
+    Delete1 = AddItem(Edit1, QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    connect(Delete1, &QAction::triggered, this, &TMainForm::Delete1Click);
     AddUnavailable(Edit1, QStringLiteral("Insert Line"), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     AddUnavailable(Edit1, QStringLiteral("Delete Line"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     AddUnavailable(Edit1, QStringLiteral("Break Line"), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -245,10 +250,14 @@ void TMainForm::BuildGridPopupMenu() {
     GridPopupMenu = new QMenu(this);
     GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
     GridPopupMenu->setToolTipsVisible(true);
-    PopupCut = AddUnavailable(GridPopupMenu, QStringLiteral("Cut"));
-    PopupCopy = AddUnavailable(GridPopupMenu, QStringLiteral("Copy"));
-    PopupPaste = AddUnavailable(GridPopupMenu, QStringLiteral("Paste"));
-    PopupDelete = AddUnavailable(GridPopupMenu, QStringLiteral("Delete"));
+    PopupCut = AddItem(GridPopupMenu, QStringLiteral("Cut"));
+    connect(PopupCut, &QAction::triggered, this, &TMainForm::Cut2Click);
+    PopupCopy = AddItem(GridPopupMenu, QStringLiteral("Copy"));
+    connect(PopupCopy, &QAction::triggered, this, &TMainForm::Copy2Click);
+    PopupPaste = AddItem(GridPopupMenu, QStringLiteral("Paste"));
+    connect(PopupPaste, &QAction::triggered, this, &TMainForm::Paste2Click);
+    PopupDelete = AddItem(GridPopupMenu, QStringLiteral("Delete"));
+    connect(PopupDelete, &QAction::triggered, this, &TMainForm::Delete2Click);
     PopupDeleteLine = AddUnavailable(GridPopupMenu, QStringLiteral("Delete Line"));
     PopupInsertLine = AddUnavailable(GridPopupMenu, QStringLiteral("Insert Line"));
     PopupSpellCheckLine = AddUnavailable(GridPopupMenu, QStringLiteral("Spell Check Line"));

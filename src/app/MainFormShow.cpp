@@ -125,7 +125,9 @@ void TMainForm::ConnectShowEngine() {
         if (!LoadFromFile(path)) return;
         FSession.Document().SetSaveFileName(path);
         FSession.Document().SetCurrentScriptName(path);
-        // The script is as the file holds it: nothing to save (the loader cleared the flag).
+        // The script is as the file holds it: nothing to save (the loader cleared the flag, so
+        // this undo point records nothing until the first change).
+        FSession.Script().AddToUndo();
     };
 
     // The cue inputs listen from start-up to exit; their messages never take the keyboard.

@@ -187,6 +187,12 @@ void CaptionScript::SetChanged(bool changed) {
     emit changedFlagChanged(changed);
 }
 
+void CaptionScript::ResetUndo() {
+    emit undoResetRequested();
+    SetChanged(false);
+    AddToUndo(); // records nothing: the flag is clear
+}
+
 void CaptionScript::SetCurrentCell(int col, int row) {
     const int oldCol = FCurrentCol;
     const int oldRow = FCurrentRow;

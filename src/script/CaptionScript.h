@@ -80,6 +80,16 @@ public:
     bool Changed() const { return FChanged; }
     void SetChanged(bool changed);
 
+    // Undo points. AddToUndo asks the undo history kept for this script (TUndoRing in
+    // editor/UndoRing.h, owned by whoever owns the script: the session) to record the whole
+    // table and the current cell as they are now. A command calls it after setting the changed
+    // flag and before it alters the table; an in-place editor calls it after committing its
+    // value. Nothing is recorded while the changed flag is clear, nor when no history follows
+    // this script. ResetUndo empties the history and clears the changed flag: a script that
+    // was just loaded or imported has no history until its first change.
+    void AddToUndo() { emit undoPointRequested(); }
+    void ResetUndo();
+
     // The current cell of the grid. The row stays within 1..RowCount-1 when there are lines.
     int CurrentRow() const { return FCurrentRow; }
     int CurrentCol() const { return FCurrentCol; }
@@ -134,6 +144,9 @@ signals:
     void columnsRemoved(int first, int last);
     void changedFlagChanged(bool changed);
     void currentCellChanged(int col, int row);
+    // Sent by AddToUndo and ResetUndo for the undo history that follows this script.
+    void undoPointRequested();
+    void undoResetRequested();
 
 private:
     void ClampCurrent();

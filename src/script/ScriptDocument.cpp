@@ -71,7 +71,8 @@ bool TScriptDocument::LoadFromFile(const QString& fileName, const TLoadProgress&
     FScript.TakeTable(scratch);
     AddFileToReopenList(fileName);
     FScript.CheckCaptions();
-    FScript.SetChanged(false);
+    // A loaded script starts without history and without changes.
+    FScript.ResetUndo();
     return true;
 }
 
@@ -81,6 +82,7 @@ bool TScriptDocument::InsertCaptions(const QString& fileName, int row, const TLo
     CaptionScript scratch;
     if (!ReadFile(fileName, scratch, progress, errorMessage)) return false;
     FScript.SetChanged(true);
+    FScript.AddToUndo();
     FScript.InsertLinesFrom(scratch, row);
     FScript.CheckCaptions();
     return true;

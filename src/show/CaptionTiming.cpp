@@ -26,6 +26,9 @@ void TCaptionTiming::InsertMarker(const QString& marker) {
 
 void TCaptionTiming::StartTimingClick() {
     LogFileAdd(QStringLiteral("StartTimingClick"));
+    // The marker line (and the Timing column) can be undone.
+    FScript.SetChanged(true);
+    FScript.AddToUndo();
     if (FScript.Cell(CaptionScript::ColTiming, 0) != QLatin1String("Timing")) {
         FScript.InsertColumn(CaptionScript::ColTiming);
         FScript.SetCell(CaptionScript::ColTiming, 0, QStringLiteral("Timing"));
@@ -56,6 +59,8 @@ QStringList TCaptionTiming::StopTimingClick(const QString& scriptName, const QDa
     LogFileAdd(QStringLiteral("StopTimingClick"));
     FRecording = false;
     emit recordingChanged(false);
+    FScript.SetChanged(true);
+    FScript.AddToUndo();
     InsertMarker(QStringLiteral("STOP AUTO"));
 
     const QLocale locale;

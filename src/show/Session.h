@@ -7,6 +7,7 @@
 // everything here runs and is tested without a window.
 
 #include "cues/CueInputs.h"
+#include "editor/UndoRing.h"
 #include "outputs/MessageQueue.h"
 #include "outputs/Outputs.h"
 #include "render/ShowTimer.h"
@@ -48,6 +49,8 @@ public:
     TClock& Clock() { return *FClock; }
     CaptionScript& Script() { return FScript; }
     TScriptDocument& Document() { return FDocument; }
+    // The script's undo history: answers the script's AddToUndo and ResetUndo.
+    TUndoRing& UndoRing() { return FUndoRing; }
     TSignFonts& SignFonts() { return FSignFonts; }
     TSignMimic& Mimic() { return FMimic; }
     TMessageQueue& MessageQueue() { return FMessageQueue; }
@@ -112,6 +115,7 @@ private:
     TSettings FSettings;
     TLog FLog;
     CaptionScript FScript;
+    TUndoRing FUndoRing{FScript};
     TScriptDocument FDocument;
     TSignFonts FSignFonts;
     TSignMimic FMimic;

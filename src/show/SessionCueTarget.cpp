@@ -74,4 +74,6 @@ void TSessionCueTarget::LoadScriptFile(const QString& path) {
     if (!document.LoadFromFile(path)) return;
     document.SetSaveFileName(path);
     document.SetCurrentScriptName(path);
+    // The load left the changed flag clear, so this records nothing until the first change.
+    FSession.Script().AddToUndo();
 }

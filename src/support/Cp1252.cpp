@@ -100,7 +100,11 @@ char EncodeCodePoint(char32_t cp) {
 void EncodeAppend(QStringView text, QByteArray& out, qsizetype* inexact) {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char* dst = out.data() + start;
+    char* const end = EncodeTo(text, out.data() + start, inexact);
+    out.resize(end - out.data());
+}
+
+char* EncodeTo(QStringView text, char* dst, qsizetype* inexact) {
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
     const auto& table = Table();
@@ -124,7 +128,7 @@ void EncodeAppend(QStringView text, QByteArray& out, qsizetype* inexact) {
             if (inexact) ++*inexact;
         }
     }
-    out.resize(dst - out.data());
+    return dst;
 }
 
 QByteArray Encode(QStringView text) {

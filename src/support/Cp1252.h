@@ -22,6 +22,9 @@ QByteArray Encode(QStringView text);
 // Inexact, when given, is increased by the number of characters written as a best fit or "?"
 // (a character outside the basic plane counts once).
 void EncodeAppend(QStringView text, QByteArray& out, qsizetype* inexact = nullptr);
+// Writes the bytes of Text at Dst (room for Text.size() bytes) and returns the end of what was
+// written; Inexact as above.
+char* EncodeTo(QStringView text, char* dst, qsizetype* inexact = nullptr);
 
 // True when the character encodes to itself without best-fit.
 bool CanEncodeExactly(QChar ch);

@@ -468,7 +468,8 @@ void TstMainForm::menuBarLayout() {
     FForm->SerialPortMenuClick(QStringLiteral("ttyUSB7"));
     QCOMPARE(FSession->Outputs().Config.Entries.size(), 1);
     QCOMPARE(FSession->Outputs().Config.Entries.at(0).Text, QStringLiteral("Serial Port"));
-    QVERIFY(!FindAction(FForm->Edit1, QStringLiteral("Undo"))->isEnabled());
+    QVERIFY(!FindAction(FForm->Edit1, QStringLiteral("Show Character Map"))->isEnabled());
+    QVERIFY(FindAction(FForm->Edit1, QStringLiteral("Undo"))->isEnabled());
 }
 
 void TstMainForm::shiftOnlyCommunicationsItems() {

@@ -1,0 +1,281 @@
+// Undo and the clipboard in the main window, driven by real key events: the twelfth Undo,
+// the in-place editor's own single-step undo before the history, Copy of a line range, Cut
+// and Delete of lines, Paste of CR LF lines, of LF-only text and into an editor.
+#include "ScriptedPrompts.h"
+#include "app/MainForm.h"
+#include "editor/UndoRing.h"
+#include "editor/ui/CaptionGrid.h"
+#include "show/Session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstMainFormEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void twelfthUndoKeepsTheOldestState();
+    void editorUndoIsOneStepThenTheHistory();
+    void copyOfALineRange();
+    void cutAndDeleteRemoveLinesAndCanBeUndone();
+    void pasteOfCrLfLinesAndOfLfOnlyText();
+    void editorFocusKeepsTheEditorsClipboard();
+    void renumberingCanBeUndone();
+
+private:
+    void MakeForm(int lines);
+    QString Caption(int row) const { return FSession->Script().Cell(CaptionScript::ColCaption, row); }
+    QStringList Captions() const {
+        QStringList c;
+        for (int r = 1; r < FSession->Script().RowCount(); ++r)
+            c << Caption(r);
+        return c;
+    }
+    // An in-place editor over the current cell, as the grid's editors are.
+    QLineEdit* OpenEditor(const QString& text);
+    void SelectLines(int top, int bottom);
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TSession> FSession;
+    std::unique_ptr<TMainForm> FForm;
+    TScriptedPrompts::TShared FAnswers;
+};
+
+void TstMainFormEdit::initTestCase() {
+    static QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+}
+
+void TstMainFormEdit::init() {
+    FDir = std::make_unique<QTemporaryDir>();
+}
+
+void TstMainFormEdit::cleanup() {
+    FForm.reset();
+    FSession.reset();
+    FDir.reset();
+}
+
+void TstMainFormEdit::MakeForm(int lines) {
+    TSessionOptions options;
+    options.SettingsFile = FDir->filePath(QStringLiteral("settings.ini"));
+    options.LogFolder = FDir->filePath(QStringLiteral("log"));
+    options.BackupFolder = FDir->filePath(QStringLiteral("backups"));
+    options.CuePorts = TCueInputPorts::Loopback();
+    FSession = std::make_unique<TSession>(options);
+    FSession->StartLog();
+    FForm = std::make_unique<TMainForm>(*FSession, QString(), std::make_unique<TScriptedPrompts>(FAnswers));
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QTRY_VERIFY(FForm->GoToShow1->isChecked());
+    FForm->EnterEditMode();
+    CaptionScript& s = FSession->Script();
+    s.SetRowCount(1);
+    for (int i = 1; i <= lines; ++i) {
+        s.SetCell(CaptionScript::ColLine, i, QString::number(i));
+        s.SetCell(CaptionScript::ColJustification, i, QStringLiteral("Centre"));
+        s.SetCell(CaptionScript::ColBright, i, QString::number(60 + i));
+        s.SetCell(CaptionScript::ColSpeed, i, QString::number(20 + i));
+        s.SetCell(CaptionScript::ColCaption, i, QStringLiteral("line %1").arg(i));
+    }
+    s.ResetUndo();
+    FForm->Grid()->SelectScriptCell(CaptionScript::ColCaption, 1);
+    FForm->activateWindow();
+    FForm->Grid()->setFocus();
+    QTRY_VERIFY(FForm->Grid()->hasFocus());
+}
+
+QLineEdit* TstMainFormEdit::OpenEditor(const QString& text) {
+    auto* editor = new QLineEdit(FForm->Grid()->viewport());
+    editor->setText(text);
+    editor->show();
+    editor->setFocus();
+    return editor;
+}
+
+void TstMainFormEdit::SelectLines(int top, int bottom) {
+    TCaptionGrid* grid = FForm->Grid();
+    grid->SelectScriptCell(CaptionScript::ColCaption, top);
+    const QModelIndex a = grid->model()->index(TCaptionGridModel::ModelRow(top), CaptionScript::ColCaption);
+    const QModelIndex b =
+        grid->model()->index(TCaptionGridModel::ModelRow(bottom), CaptionScript::ColCaption);
+    grid->selectionModel()->select(QItemSelection(a, b), QItemSelectionModel::ClearAndSelect);
+}
+
+void TstMainFormEdit::twelfthUndoKeepsTheOldestState() {
+    MakeForm(20);
+    TCaptionGrid* grid = FForm->Grid();
+    // Twelve Ctrl+Del on line 1: each records an undo point and removes the line.
+    QList<QStringList> states{Captions()};
+    for (int i = 0; i < 12; ++i) {
+        grid->SelectScriptCell(CaptionScript::ColCaption, 1);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        states << Captions();
+    }
+    QCOMPARE(FSession->Script().LineCount(), 8);
+    QCOMPARE(FSession->UndoRing().Count(), TUndoRing::kSlots);
+    // Eleven Undos walk back to the state before the second delete; the first is gone.
+    for (int i = 11; i >= 1; --i) {
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Captions(), states.at(i));
+    }
+    // The twelfth and later ones keep restoring the oldest kept state.
+    for (int again = 0; again < 2; ++again) {
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Captions(), states.at(1));
+    }
+    // That state stays in the history: a change made without an undo point is taken back too.
+    FSession->Script().SetCell(CaptionScript::ColCaption, 1, QStringLiteral("no undo point"));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Captions(), states.at(1));
+    QVERIFY(grid->hasFocus());
+}
+
+void TstMainFormEdit::editorUndoIsOneStepThenTheHistory() {
+    MakeForm(5);
+    CaptionScript& s = FSession->Script();
+    // An undo point, then the caption of line 2 changed and its editor opened.
+    s.SetChanged(true);
+    s.AddToUndo();
+    s.SetCell(CaptionScript::ColCaption, 2, QStringLiteral("changed"));
+    FForm->Grid()->SelectScriptCell(CaptionScript::ColCaption, 2);
+    QLineEdit* editor = OpenEditor(QStringLiteral("start"));
+    QTRY_VERIFY(editor->hasFocus());
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral(" typed"));
+    QCOMPARE(editor->text(), QStringLiteral("start typed"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    // Only the editor's typing went back; the history is untouched.
+    QCOMPARE(editor->text(), QStringLiteral("start"));
+    QVERIFY(!editor->isUndoAvailable());
+    QCOMPARE(Caption(2), QStringLiteral("changed"));
+    QCOMPARE(FSession->UndoRing().Count(), 1);
+    // The second Undo restores the undo point and gives the grid the focus.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Caption(2), QStringLiteral("line 2"));
+    QVERIFY(FForm->Grid()->hasFocus());
+}
+
+void TstMainFormEdit::copyOfALineRange() {
+    MakeForm(8);
+    SelectLines(3, 5);
+    QTest::keyClick(FForm->Grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 3\r\nline 4\r\nline 5\r\n"));
+    QCOMPARE(FSession->Script().LineCount(), 8);
+    QVERIFY(!FSession->Script().Changed());
+}
+
+void TstMainFormEdit::cutAndDeleteRemoveLinesAndCanBeUndone() {
+    MakeForm(6);
+    const QStringList before = Captions();
+    SelectLines(2, 3);
+    QTest::keyClick(FForm->Grid(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 2\r\nline 3\r\n"));
+    QCOMPARE(Captions(), (QStringList{"line 1", "line 4", "line 5", "line 6"}));
+    // The Edit menu's Cut records its point twice (once itself, once as the context menu's Cut).
+    QCOMPARE(FSession->UndoRing().Count(), 2);
+    FForm->Undo1Click();
+    FForm->Undo1Click();
+    QCOMPARE(Captions(), before);
+
+    SelectLines(4, 6);
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    QTest::keyClick(FForm->Grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(Captions(), (QStringList{"line 1", "line 2", "line 3"}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    QTest::keyClick(FForm->Grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Captions(), before);
+}
+
+void TstMainFormEdit::pasteOfCrLfLinesAndOfLfOnlyText() {
+    MakeForm(12);
+    CaptionScript& s = FSession->Script();
+    TCaptionGrid* grid = FForm->Grid();
+    const QStringList before = Captions();
+
+    // LF-only text inserts nothing (an undo point is still recorded).
+    grid->SelectScriptCell(CaptionScript::ColCaption, 10);
+    QGuiApplication::clipboard()->setText(QStringLiteral("one\ntwo\nthree\n"));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Captions(), before);
+    QVERIFY(s.Changed());
+    QVERIFY(FSession->UndoRing().Count() > 0);
+
+    // Three CR LF lines at line 10 repeat line 9's justification, brightness and speed.
+    s.ResetUndo();
+    grid->SelectScriptCell(CaptionScript::ColCaption, 10);
+    QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\r\nthree\r\n"));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(s.LineCount(), 15);
+    for (int r = 10; r <= 12; ++r) {
+        QCOMPARE(Caption(r), (QStringList{"one", "two", "three"}).at(r - 10));
+        QCOMPARE(s.Cell(CaptionScript::ColJustification, r), QStringLiteral("Centre"));
+        QCOMPARE(s.Cell(CaptionScript::ColBright, r), QStringLiteral("69"));
+        QCOMPARE(s.Cell(CaptionScript::ColSpeed, r), QStringLiteral("29"));
+        QVERIFY(s.Cell(CaptionScript::ColLine, r).isEmpty());
+    }
+    QCOMPARE(Caption(13), QStringLiteral("line 10"));
+    FForm->Undo1Click();
+    FForm->Undo1Click();
+    QCOMPARE(Captions(), before);
+}
+
+void TstMainFormEdit::editorFocusKeepsTheEditorsClipboard() {
+    MakeForm(4);
+    CaptionScript& s = FSession->Script();
+    FForm->Grid()->SelectScriptCell(CaptionScript::ColCaption, 2);
+    QLineEdit* editor = OpenEditor(QStringLiteral("abcdef"));
+    QTRY_VERIFY(editor->hasFocus());
+
+    // Cut with one line selected cuts the editor's selected characters only.
+    editor->setSelection(1, 2);
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QStringLiteral("adef"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bc"));
+    QCOMPARE(s.LineCount(), 4);
+
+    // A single line without a break is pasted at the caret.
+    editor->setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QStringLiteral("aXYdef"));
+    QCOMPARE(s.LineCount(), 4);
+
+    // The same text with CR LF makes a new line at the current line; the editor then holds it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("XY\r\n"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(s.LineCount(), 5);
+    QCOMPARE(Caption(2), QStringLiteral("XY"));
+    QCOMPARE(Caption(3), QStringLiteral("line 2"));
+    QCOMPARE(editor->text(), QStringLiteral("XY"));
+    QVERIFY(editor->hasFocus());
+
+    // Ctrl+Del with the editor focused deletes its selected text, not lines.
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QString());
+    QCOMPARE(s.LineCount(), 5);
+}
+
+void TstMainFormEdit::renumberingCanBeUndone() {
+    MakeForm(4);
+    CaptionScript& s = FSession->Script();
+    s.SetCell(CaptionScript::ColLine, 2, QStringLiteral("2a"));
+    s.SetCell(CaptionScript::ColLine, 3, QStringLiteral("x"));
+    s.ResetUndo();
+    FForm->Autonumberlines1Click(false);
+    QCOMPARE(s.Cell(CaptionScript::ColLine, 3), QStringLiteral("3"));
+    QTest::keyClick(FForm->Grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.Cell(CaptionScript::ColLine, 2), QStringLiteral("2a"));
+    QCOMPARE(s.Cell(CaptionScript::ColLine, 3), QStringLiteral("x"));
+}
+
+QTEST_MAIN(TstMainFormEdit)
+#include "tst_mainformedit.moc"
