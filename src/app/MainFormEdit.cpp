@@ -6,6 +6,7 @@
 
 #include "editor/ScriptClipboard.h"
 #include "editor/UndoRing.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 #include "support/Log.h"
@@ -121,9 +122,13 @@ bool TMainForm::EditShortcutOverride(QEvent* event) {
     if (!FocusedCellEditor()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence typed(key->keyCombination());
-    for (QAction* a : {Undo1, Cut1, Copy1, Paste1, Delete1}) {
-        // Left unaccepted, the key goes on to the menu's shortcut instead of the editor.
-        if (a && a->isEnabled() && a->shortcut() == typed) return true;
+    // The window's menu keys win over an editor's own: a line edit would otherwise take
+    // Shift+Del and Shift+Ins (Delete Line, Insert Line) as its Cut and Paste, Ctrl+Home and
+    // Ctrl+End (Go to Top, Go to bottom) as caret moves, and Ctrl+Z/X/C/V/Del as its own edits.
+    // Left unaccepted, the key goes on to the menu's shortcut instead of the editor.
+    for (QAction* a : findChildren<QAction*>()) {
+        if (a->shortcutContext() != Qt::WindowShortcut || !a->isEnabled()) continue;
+        if (a->shortcuts().contains(typed)) return true;
     }
     return false;
 }
@@ -152,7 +157,11 @@ void TMainForm::Undo1Click() {
     CaptionGrid->setFocus();
     CaptionScript& script = FSession.Script();
     if (!FSession.UndoRing().Undo()) return;
+    // The restored cursor's editor opens on the restored text, also when the cursor did not
+    // move (a moved cursor has placed it already).
     CaptionGrid->SelectScriptCell(script.CurrentCol(), script.CurrentRow());
+    if (CaptionEditors->OpenEditor() == TCaptionEditors::EEditor::None)
+        CaptionEditors->CaptionGridSelectCell(script.CurrentCol(), script.CurrentRow());
     CaptionGrid->viewport()->update();
 }
 

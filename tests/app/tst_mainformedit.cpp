@@ -1,9 +1,10 @@
 // Undo and the clipboard in the main window, driven by real key events: the twelfth Undo,
-// the in-place editor's own single-step undo before the history, Copy of a line range, Cut
-// and Delete of lines, Paste of CR LF lines, of LF-only text and into an editor.
+// the caption editor's own single-step undo before the history, Copy of a line range, Cut
+// and Delete of lines, Paste of CR LF lines, of LF-only text and into the caption editor.
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "editor/UndoRing.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "show/Session.h"
 
@@ -37,9 +38,14 @@ private:
             c << Caption(r);
         return c;
     }
-    // An in-place editor over the current cell, as the grid's editors are.
-    QLineEdit* OpenEditor(const QString& text);
+    // The caption editor, placed by selecting the caption cell of Row and holding the keyboard.
+    QLineEdit* OpenEditor(int row);
     void SelectLines(int top, int bottom);
+    // The grid takes the keyboard (the open editor runs its exit); on the caption column no
+    // editor opens again, so the Edit menu's keys act on the selected lines.
+    void GridTakesKeyboard();
+    // After an Undo: the caption editor, when open, shows the restored cell of the current line.
+    void VerifyOpenEditorShowsScript();
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TSession> FSession;
@@ -92,12 +98,30 @@ void TstMainFormEdit::MakeForm(int lines) {
     QTRY_VERIFY(FForm->Grid()->hasFocus());
 }
 
-QLineEdit* TstMainFormEdit::OpenEditor(const QString& text) {
-    auto* editor = new QLineEdit(FForm->Grid()->viewport());
-    editor->setText(text);
-    editor->show();
-    editor->setFocus();
+QLineEdit* TstMainFormEdit::OpenEditor(int row) {
+    FForm->Grid()->SelectScriptCell(CaptionScript::ColCaption, row);
+    QLineEdit* editor = FForm->Editors()->CaptionEdit();
+    if (FForm->Editors()->OpenEditor() != TCaptionEditors::EEditor::Caption)
+        FForm->Editors()->CaptionGridSelectCell(CaptionScript::ColCaption, row);
+    [&] { QTRY_VERIFY(editor->hasFocus()); }();
     return editor;
+}
+
+void TstMainFormEdit::GridTakesKeyboard() {
+    FForm->Grid()->setFocus();
+    QTRY_VERIFY(FForm->Grid()->hasFocus());
+    QCOMPARE(FForm->Editors()->OpenEditor(), TCaptionEditors::EEditor::None);
+}
+
+void TstMainFormEdit::VerifyOpenEditorShowsScript() {
+    const TCaptionEditors* editors = FForm->Editors();
+    const CaptionScript& s = FSession->Script();
+    if (editors->OpenEditor() == TCaptionEditors::EEditor::Caption) {
+        QVERIFY(editors->CaptionEdit()->hasFocus());
+        QCOMPARE(editors->CaptionEdit()->text(), s.Cell(editors->EditedColumn(), s.CurrentRow()));
+    } else {
+        QVERIFY(FForm->Grid()->hasFocus());
+    }
 }
 
 void TstMainFormEdit::SelectLines(int top, int bottom) {
@@ -112,10 +136,12 @@ void TstMainFormEdit::SelectLines(int top, int bottom) {
 void TstMainFormEdit::twelfthUndoKeepsTheOldestState() {
     MakeForm(20);
     TCaptionGrid* grid = FForm->Grid();
-    // Twelve Ctrl+Del on line 1: each records an undo point and removes the line.
+    // Twelve Ctrl+Del on line 1 with the grid holding the keyboard: each records an undo point
+    // and removes the line.
     QList<QStringList> states{Captions()};
     for (int i = 0; i < 12; ++i) {
         grid->SelectScriptCell(CaptionScript::ColCaption, 1);
+        GridTakesKeyboard();
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         states << Captions();
     }
@@ -125,42 +151,50 @@ void TstMainFormEdit::twelfthUndoKeepsTheOldestState() {
     for (int i = 11; i >= 1; --i) {
         QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Captions(), states.at(i));
+        VerifyOpenEditorShowsScript();
     }
     // The twelfth and later ones keep restoring the oldest kept state.
     for (int again = 0; again < 2; ++again) {
         QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Captions(), states.at(1));
+        VerifyOpenEditorShowsScript();
     }
-    // That state stays in the history: a change made without an undo point is taken back too.
+    // That state stays in the history: a change made without an undo point is taken back too,
+    // and the editor open on that cell shows the restored text, not the changed one.
     FSession->Script().SetCell(CaptionScript::ColCaption, 1, QStringLiteral("no undo point"));
     QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Captions(), states.at(1));
-    QVERIFY(grid->hasFocus());
+    VerifyOpenEditorShowsScript();
 }
 
 void TstMainFormEdit::editorUndoIsOneStepThenTheHistory() {
     MakeForm(5);
     CaptionScript& s = FSession->Script();
-    // An undo point, then the caption of line 2 changed and its editor opened.
+    // An undo point taken on line 2, then the caption of line 2 changed and its editor opened.
+    QLineEdit* editor = OpenEditor(2);
     s.SetChanged(true);
     s.AddToUndo();
-    s.SetCell(CaptionScript::ColCaption, 2, QStringLiteral("changed"));
-    FForm->Grid()->SelectScriptCell(CaptionScript::ColCaption, 2);
-    QLineEdit* editor = OpenEditor(QStringLiteral("start"));
-    QTRY_VERIFY(editor->hasFocus());
-    editor->end(false);
+    s.SetCell(CaptionScript::ColCaption, 2, QStringLiteral("start"));
+    GridTakesKeyboard();
+    editor = OpenEditor(2);
+    QCOMPARE(editor->text(), QStringLiteral("start"));
+    QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, QStringLiteral(" typed"));
     QCOMPARE(editor->text(), QStringLiteral("start typed"));
+    QCOMPARE(Caption(2), QStringLiteral("start typed"));
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-    // Only the editor's typing went back; the history is untouched.
+    // Only the editor's typing went back (the cell with it); the history is untouched.
     QCOMPARE(editor->text(), QStringLiteral("start"));
     QVERIFY(!editor->isUndoAvailable());
-    QCOMPARE(Caption(2), QStringLiteral("changed"));
+    QCOMPARE(Caption(2), QStringLiteral("start"));
     QCOMPARE(FSession->UndoRing().Count(), 1);
-    // The second Undo restores the undo point and gives the grid the focus.
+    // The second Undo restores the undo point; the editor, open again on the same cell, shows
+    // the restored caption, not the text it held.
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Caption(2), QStringLiteral("line 2"));
-    QVERIFY(FForm->Grid()->hasFocus());
+    QCOMPARE(s.CurrentRow(), 2);
+    VerifyOpenEditorShowsScript();
+    QCOMPARE(FForm->Editors()->OpenEditor(), TCaptionEditors::EEditor::Caption);
 }
 
 void TstMainFormEdit::copyOfALineRange() {
@@ -174,6 +208,7 @@ void TstMainFormEdit::copyOfALineRange() {
 
 void TstMainFormEdit::cutAndDeleteRemoveLinesAndCanBeUndone() {
     MakeForm(6);
+    const CaptionScript& s = FSession->Script();
     const QStringList before = Captions();
     SelectLines(2, 3);
     QTest::keyClick(FForm->Grid(), Qt::Key_X, Qt::ControlModifier);
@@ -185,8 +220,21 @@ void TstMainFormEdit::cutAndDeleteRemoveLinesAndCanBeUndone() {
     FForm->Undo1Click();
     QCOMPARE(Captions(), before);
 
+    // Ctrl+Del with the caption editor open deletes its selected text only; with the grid
+    // holding the keyboard it removes the selected lines.
     SelectLines(4, 6);
     QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    QLineEdit* editor = FForm->Editors()->CaptionEdit();
+    QVERIFY(editor->hasFocus());
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QString());
+    QCOMPARE(s.LineCount(), 6);
+    // The editor's own undo brings its text back; its exit then leaves the script as it was.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QStringLiteral("line 4"));
+    GridTakesKeyboard();
+    QCOMPARE(Captions(), before);
     QTest::keyClick(FForm->Grid(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(Captions(), (QStringList{"line 1", "line 2", "line 3"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
@@ -230,9 +278,9 @@ void TstMainFormEdit::pasteOfCrLfLinesAndOfLfOnlyText() {
 void TstMainFormEdit::editorFocusKeepsTheEditorsClipboard() {
     MakeForm(4);
     CaptionScript& s = FSession->Script();
-    FForm->Grid()->SelectScriptCell(CaptionScript::ColCaption, 2);
-    QLineEdit* editor = OpenEditor(QStringLiteral("abcdef"));
-    QTRY_VERIFY(editor->hasFocus());
+    s.SetCell(CaptionScript::ColCaption, 2, QStringLiteral("abcdef"));
+    QLineEdit* editor = OpenEditor(2);
+    QCOMPARE(editor->text(), QStringLiteral("abcdef"));
 
     // Cut with one line selected cuts the editor's selected characters only.
     editor->setSelection(1, 2);
@@ -249,11 +297,13 @@ void TstMainFormEdit::editorFocusKeepsTheEditorsClipboard() {
     QCOMPARE(s.LineCount(), 4);
 
     // The same text with CR LF makes a new line at the current line; the editor then holds it.
+    // (The editor's exit first commits its text and appends the trailing empty line.)
     QGuiApplication::clipboard()->setText(QStringLiteral("XY\r\n"));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(s.LineCount(), 5);
+    QCOMPARE(s.LineCount(), 6);
+    QCOMPARE(Caption(6), QString());
     QCOMPARE(Caption(2), QStringLiteral("XY"));
-    QCOMPARE(Caption(3), QStringLiteral("line 2"));
+    QCOMPARE(Caption(3), QStringLiteral("aXYdef"));
     QCOMPARE(editor->text(), QStringLiteral("XY"));
     QVERIFY(editor->hasFocus());
 
@@ -261,7 +311,7 @@ void TstMainFormEdit::editorFocusKeepsTheEditorsClipboard() {
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(editor->text(), QString());
-    QCOMPARE(s.LineCount(), 5);
+    QCOMPARE(s.LineCount(), 6);
 }
 
 void TstMainFormEdit::renumberingCanBeUndone() {

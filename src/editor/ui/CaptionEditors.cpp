@@ -356,6 +356,7 @@ void TCaptionEditors::Place(EEditor editor, int col, int row) {
         FEditedCol = col;
         FCaption->setText(CaptionEditRules::EditorTextFromCell(cell));
         FCaption->setModified(false);
+        FCaptionLoaded = FCaption->text();
         break;
     }
     case EEditor::None:
@@ -396,6 +397,9 @@ void TCaptionEditors::CloseEditor(bool captionExitRule) {
         s.SetChanged(true);
     };
     // The exit's undo point, only after an edit: a visit would fill the history with copies.
+    // Typing taken back with the editor's own undo leaves the caption as it was loaded: that is
+    // no edit, so its exit neither writes nor records a copy of the unchanged script.
+    if (editor == EEditor::Caption && FCaption->text() == FCaptionLoaded) FEdited = false;
     const bool edited = FEdited || captionExitRule;
     auto exitUndo = [&] {
         if (edited) Undo();

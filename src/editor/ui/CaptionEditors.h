@@ -114,6 +114,8 @@ private:
     bool FLoading = false;
     // Set once the operator changes the open editor's value.
     bool FEdited = false;
+    // The caption editor's text as it was loaded.
+    QString FCaptionLoaded;
     // Set while the program moves the current cell and places (or not) the editor itself.
     bool FMoving = false;
     bool FClosing = false;
