@@ -61,7 +61,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
         [this](const QString& caption) { return FSession.IsStringTooWide(caption); });
     // The cell editors. The sign preview follows the script's own change signals below, so the
     // editors need no preview hooks of their own.
-    CaptionEditors = new TCaptionEditors(*CaptionGrid);
+    CaptionEditors = new TCaptionEditors(*CaptionGrid, *FCommands);
     CaptionEditors->Prompts = FPrompts.get();
     CaptionEditors->PromptParent = this;
     CaptionEditors->IsStringTooWide = [this](const QString& caption) { return FSession.IsStringTooWide(caption); };

@@ -1,5 +1,6 @@
 #include "editor/CaptionEditRules.h"
 
+#include "editor/ScriptCommands.h"
 #include "script/CaptionScript.h"
 
 #include <algorithm>
@@ -35,27 +36,6 @@ QString PrependTail(const QString& tail, const QString& next) {
     return blank ? tail + QLatin1Char(' ') + next : tail + next;
 }
 
-void InsertLineLeaveCol(CaptionScript& script, int keepCol, int row) {
-    if (row < 2) row = 2;
-    if (row > script.RowCount()) row = script.RowCount();
-    script.InsertRows(row, 1);
-    for (int col = 0; col < script.ColCount(); ++col)
-        script.SetCell(col, row, script.Cell(col, row - 1));
-    script.SetCell(CaptionScript::ColLine, row, QString());
-    for (int col = CaptionScript::ColCaption; col < script.ColCount(); ++col)
-        if (col != keepCol) script.SetCell(col, row, QString());
-}
-
-bool DeleteCell(CaptionScript& script, int col, int row) {
-    if (col < CaptionScript::ColCaption || col >= script.ColCount() || row < 1 || row >= script.RowCount())
-        return false;
-    const int last = script.RowCount() - 1;
-    for (int r = row; r < last; ++r)
-        script.SetCell(col, r, script.Cell(col, r + 1));
-    script.SetCell(col, last, QString());
-    return true;
-}
-
 bool CommitCaptionExit(CaptionScript& script, int col, int row, const QString& text) {
     if (row >= 1 && row < script.RowCount()) script.SetCell(col, row, text);
     if (!script.Cell(col, script.RowCount() - 1).isEmpty()) {
@@ -65,7 +45,8 @@ bool CommitCaptionExit(CaptionScript& script, int col, int row, const QString& t
     return false;
 }
 
-QString SplitAtCaret(CaptionScript& script, int col, int row, const QString& text, int caret, bool alt) {
+QString SplitAtCaret(TScriptCommands& commands, int col, int row, const QString& text, int caret, bool alt) {
+    CaptionScript& script = commands.Script();
     if (row < 1 || row >= script.RowCount()) return text;
     caret = std::clamp(caret, 0, static_cast<int>(text.size()));
     const QString head = text.left(caret);
@@ -85,11 +66,13 @@ QString SplitAtCaret(CaptionScript& script, int col, int row, const QString& tex
         for (int c = 0; c < script.ColCount(); ++c)
             script.SetCell(c, copy, script.Cell(c, row));
     }
-    script.SetCell(col, row, head);
     if (alt) {
-        InsertLineLeaveCol(script, col, row + 1);
+        // The new line first (its undo point then holds the line whole), then the split.
+        commands.InsertLineLeaveCol(col, row + 1);
+        script.SetCell(col, row, head);
         script.SetCell(col, row + 1, tail);
     } else {
+        script.SetCell(col, row, head);
         script.SetCell(col, row + 1, PrependTail(tail, script.Cell(col, row + 1)));
     }
     return head;

@@ -1,13 +1,14 @@
 #pragma once
 // What the in-place cell editors do to the script, without a window: the value rules of the
-// brightness and speed fields, the caption editor's exit, its Enter split and its Delete join,
-// and the two table operations those keys use (a new line that copies the one above it, and a
-// column shifted up by one cell). The editor widgets only call these; they keep no text of
+// brightness and speed fields, the caption editor's exit, its Enter split and its Delete join.
+// The line and cell commands those keys share with the menus (Alt+Enter's new line, Alt+Delete's
+// column shift) are TScriptCommands'. The editor widgets only call these; they keep no text of
 // their own.
 
 #include <QString>
 
 class CaptionScript;
+class TScriptCommands;
 
 namespace CaptionEditRules {
 
@@ -30,14 +31,6 @@ QString EditorTextFromCell(const QString& cell);
 // an empty moved text leaves the next text as it is.
 QString PrependTail(const QString& tail, const QString& next);
 
-// A new line at Row that copies line Row - 1, with an empty line number and every caption and
-// language cell empty except column KeepCol.
-void InsertLineLeaveCol(CaptionScript& script, int keepCol, int row);
-// Column Col from line Row to the last: each cell takes the value of the cell below it; the
-// last line's cell becomes empty. Only caption and language columns; others are left alone.
-// Returns whether anything was shifted.
-bool DeleteCell(CaptionScript& script, int col, int row);
-
 // The caption editor's exit: Text goes to column Col of line Row, then a fresh line is appended
 // when the last line's cell in that column is not empty, so the script always ends with a line
 // that is empty there. Returns whether a line was appended.
@@ -45,10 +38,11 @@ bool CommitCaptionExit(CaptionScript& script, int col, int row, const QString& t
 
 // Enter in the caption editor, after its exit (CommitCaptionExit) has run: splits Text at Caret
 // on line Row, column Col. Alt puts the tail on a new line of its own; without Alt the tail goes
-// in front of the next line's cell. A comment line below always gets a new line in between.
-// An empty last line is first followed by a copy of itself. Returns the editor's new text (the
-// head). The current line does not change.
-QString SplitAtCaret(CaptionScript& script, int col, int row, const QString& text, int caret, bool alt);
+// in front of the next line's cell (the new line is the InsertLineLeaveCol command of Commands,
+// which works on the script it was made for). A comment line below always gets a new line in
+// between. An empty last line is first followed by a copy of itself. Returns the editor's new
+// text (the head). The current line does not change.
+QString SplitAtCaret(TScriptCommands& commands, int col, int row, const QString& text, int caret, bool alt);
 
 // Delete at the end of the caption editor's text on line Row (not the last line): the next
 // line's first caption cell is appended to Text, written to column Col of line Row, and the

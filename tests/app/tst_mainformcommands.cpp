@@ -5,6 +5,7 @@
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "editor/ScriptCommands.h"
+#include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "outputs/OutputPortTable.h"
 #include "script/ScriptFile.h"
@@ -13,6 +14,7 @@
 #include "support/ui/PromptDialogs.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -153,6 +155,47 @@ private slots:
         const bool moves = key == Qt::Key_Home || key == Qt::Key_End;
         QCOMPARE(Script().Changed(), !moves);
         QVERIFY(FAnswers.Questions.isEmpty() && FAnswers.Messages.isEmpty());
+    }
+
+    // The menu keys typed into the open caption editor act as they do on the grid, although a
+    // line edit takes Shift+Del and Shift+Ins as its own Cut and Paste and Ctrl+Home and
+    // Ctrl+End as caret moves. The typed text is committed first (its exit also appends the
+    // trailing empty line), and the editor opens again on the current line.
+    void shortcutsFromTheCaptionEditor_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("captions");
+        QTest::addColumn<int>("rowAfter");
+        const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("Shift+Del deletes the line")
+            << int(Qt::Key_Delete) << shift << "line 1|line 2|line 4|line 5|" << 3;
+        QTest::newRow("Shift+Ins inserts a line")
+            << int(Qt::Key_Insert) << shift << "line 1|line 2||line 3 x|line 4|line 5|" << 3;
+        QTest::newRow("Ctrl+Home goes to the top")
+            << int(Qt::Key_Home) << ctrl << "line 1|line 2|line 3 x|line 4|line 5|" << 1;
+        QTest::newRow("Ctrl+End goes to the bottom")
+            << int(Qt::Key_End) << ctrl << "line 1|line 2|line 3 x|line 4|line 5|" << 6;
+    }
+    void shortcutsFromTheCaptionEditor() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, captions);
+        QFETCH(int, rowAfter);
+        MakeForm();
+        Script().SetCurrentCell(S::ColCaption, 3);
+        QLineEdit* editor = FForm->Editors()->CaptionEdit();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, QStringLiteral(" x"));
+        QCOMPARE(editor->text(), QStringLiteral("line 3 x"));
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Column(Script(), S::ColCaption), captions);
+        QCOMPARE(Script().CurrentRow(), rowAfter);
+        VerifyGridFollows();
+        QCOMPARE(FForm->Editors()->OpenEditor(), TCaptionEditors::EEditor::Caption);
+        QVERIFY(editor->hasFocus());
+        QCOMPARE(editor->text(), Script().Cell(S::ColCaption, rowAfter));
+        QCOMPARE(QApplication::clipboard()->text(), QString());
     }
 
     // During the show the Edit menu is off, and with it every one of its shortcuts.

@@ -3,6 +3,7 @@
 // editor's keys (Enter's split, Delete's join, Up/Down, Left into the fixed columns, the wheel)
 // and the header clicks.
 #include "app/ScriptedPrompts.h"
+#include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "script/CaptionScript.h"
@@ -63,6 +64,7 @@ private:
     CaptionScript* FScript = nullptr;
     TCaptionGrid* FGrid = nullptr;
     TCaptionEditors* FEditors = nullptr;
+    std::unique_ptr<TScriptCommands> FCommands;
     TScriptedPrompts::TShared FAnswers;
     std::unique_ptr<TScriptedPrompts> FPrompts;
     int FUndoPoints = 0;
@@ -75,9 +77,15 @@ void TstCaptionEditors::init() {
     FGrid = new TCaptionGrid(*FScript, FWindow.get());
     auto* layout = new QVBoxLayout(FWindow.get());
     layout->addWidget(FGrid);
-    FEditors = new TCaptionEditors(*FGrid);
+    // The line commands wired as the window wires them: undo points, the open editor's exit,
+    // the grid's cursor.
+    FCommands = std::make_unique<TScriptCommands>(*FScript);
+    FEditors = new TCaptionEditors(*FGrid, *FCommands);
     FUndoPoints = 0;
     FEditors->AddToUndo = [this] { ++FUndoPoints; };
+    FCommands->AddToUndo = [this] { ++FUndoPoints; };
+    FCommands->HideEditors = [this](unsigned) { FEditors->CloseEditor(); };
+    FCommands->SelectCell = [this](int col, int row) { FGrid->SelectScriptCell(col, row); };
     FAnswers = {};
     FPrompts = std::make_unique<TScriptedPrompts>(FAnswers);
     FEditors->Prompts = FPrompts.get();
@@ -88,6 +96,7 @@ void TstCaptionEditors::init() {
 
 void TstCaptionEditors::cleanup() {
     FWindow.reset();
+    FCommands.reset();
 }
 
 void TstCaptionEditors::Fill(const QStringList& captions) {

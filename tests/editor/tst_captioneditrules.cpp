@@ -2,6 +2,7 @@
 // exit, Enter's split (blank rule, comment line below, empty last line, Alt) and Delete's join,
 // checked on tables and against a plain list-of-captions model with random scripts.
 #include "editor/CaptionEditRules.h"
+#include "editor/ScriptCommands.h"
 #include "script/CaptionScript.h"
 
 #include <QRandomGenerator>
@@ -26,6 +27,12 @@ void Fill(CaptionScript& s, const QStringList& captions) {
         s.SetCell(CaptionScript::ColTiming, row, QStringLiteral("t%1").arg(row));
         s.SetCell(kCap, row, captions.at(i));
     }
+}
+
+// Enter's split with the line commands of S (Alt's new line is their InsertLineLeaveCol).
+QString Split(CaptionScript& s, int col, int row, const QString& text, int caret, bool alt) {
+    TScriptCommands commands(s);
+    return SplitAtCaret(commands, col, row, text, caret, alt);
 }
 
 QStringList Captions(const CaptionScript& s) {
@@ -175,7 +182,7 @@ void TstCaptionEditRules::enterSplit() {
     CaptionScript s;
     Fill(s, before);
     CommitCaptionExit(s, kCap, row, text);
-    QCOMPARE(SplitAtCaret(s, kCap, row, text, caret, alt), head);
+    QCOMPARE(Split(s, kCap, row, text, caret, alt), head);
     QCOMPARE(Captions(s), after);
 }
 
@@ -186,7 +193,7 @@ void TstCaptionEditRules::enterCopiesEmptyLastLine() {
     s.SetCell(CaptionScript::ColBright, 2, QStringLiteral("50"));
     s.SetCell(CaptionScript::ColSpeed, 2, QStringLiteral("20"));
     QVERIFY(!CommitCaptionExit(s, kCap, 2, QString()));
-    SplitAtCaret(s, kCap, 2, QString(), 0, false);
+    Split(s, kCap, 2, QString(), 0, false);
     QCOMPARE(s.RowCount(), 4);
     QCOMPARE(Row(s, 3), Row(s, 2));
     QCOMPARE(s.Cell(CaptionScript::ColLine, 3), QStringLiteral("2"));
@@ -198,7 +205,7 @@ void TstCaptionEditRules::altEnterKeepsOtherColumns() {
     Fill(s, {"abcd", "next", ""});
     s.SetColCount(8);
     s.SetCell(7, 1, QStringLiteral("lang"));
-    SplitAtCaret(s, kCap, 1, QStringLiteral("abcd"), 2, true);
+    Split(s, kCap, 1, QStringLiteral("abcd"), 2, true);
     // The new line copies the line above, with no line number and no other caption text.
     QCOMPARE(s.Cell(CaptionScript::ColLine, 2), QString());
     QCOMPARE(s.Cell(CaptionScript::ColCue, 2), QStringLiteral("c1"));
@@ -210,7 +217,7 @@ void TstCaptionEditRules::altEnterKeepsOtherColumns() {
     Fill(t, {"cap", "next", ""});
     t.SetColCount(8);
     t.SetCell(7, 1, QStringLiteral("hola mundo"));
-    SplitAtCaret(t, 7, 1, QStringLiteral("hola mundo"), 5, true);
+    Split(t, 7, 1, QStringLiteral("hola mundo"), 5, true);
     QCOMPARE(t.Cell(7, 1), QStringLiteral("hola "));
     QCOMPARE(t.Cell(7, 2), QStringLiteral("mundo"));
     QCOMPARE(t.Cell(kCap, 2), QString());
@@ -235,10 +242,12 @@ void TstCaptionEditRules::deleteJoinsNextLine() {
 void TstCaptionEditRules::deleteCellShiftsColumnUp() {
     CaptionScript s;
     Fill(s, {"a", "b", "c"});
-    QVERIFY(DeleteCell(s, kCap, 2));
+    // Alt+Delete runs the DeleteCell command.
+    TScriptCommands commands(s);
+    QVERIFY(commands.DeleteCell(kCap, 2));
     QCOMPARE(Captions(s), (QStringList{"a", "c", ""}));
     QCOMPARE(s.Cell(CaptionScript::ColCue, 3), QStringLiteral("c3"));
-    QVERIFY(!DeleteCell(s, CaptionScript::ColCue, 1));
+    QVERIFY(!commands.DeleteCell(CaptionScript::ColCue, 1));
     QCOMPARE(s.Cell(CaptionScript::ColCue, 1), QStringLiteral("c1"));
 }
 
@@ -303,7 +312,7 @@ void TstCaptionEditRules::randomSplitAgainstModel() {
         const bool alt = rng.bounded(2) == 1;
         const QStringList expected = ModelEnter(caps, row - 1, text, caret, alt);
         CommitCaptionExit(s, kCap, row, text);
-        SplitAtCaret(s, kCap, row, text, caret, alt);
+        Split(s, kCap, row, text, caret, alt);
         QVERIFY2(Captions(s) == expected,
                  qPrintable(QStringLiteral(
                                 "seed %1 round %2: [%3] row %4 text '%5' caret %6 alt %7 -> [%8], model [%9]")
@@ -338,7 +347,7 @@ void TstCaptionEditRules::randomAltSplitThenJoinRoundTrip() {
         const int caret = rng.bounded(static_cast<int>(text.size()) + 1);
         CommitCaptionExit(s, kCap, row, text);
         const int rowsAfterExit = s.RowCount();
-        const QString head = SplitAtCaret(s, kCap, row, text, caret, true);
+        const QString head = Split(s, kCap, row, text, caret, true);
         const QString joined = JoinNextLine(s, kCap, row, head + QString()); // the tail is next
         QVERIFY2(joined == text, qPrintable(QStringLiteral("seed %1 round %2").arg(seed).arg(round)));
         QCOMPARE(s.RowCount(), rowsAfterExit);

@@ -2,6 +2,7 @@
 
 #include "app/UserPrompts.h"
 #include "editor/CaptionEditRules.h"
+#include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionGrid.h"
 #include "script/CaptionScript.h"
 #include "support/Log.h"
@@ -45,7 +46,8 @@ bool IsWithin(const QWidget* w, const QWidget* editor) {
 
 } // namespace
 
-TCaptionEditors::TCaptionEditors(TCaptionGrid& grid) : QObject(&grid), FGrid(grid) {
+TCaptionEditors::TCaptionEditors(TCaptionGrid& grid, TScriptCommands& commands)
+    : QObject(&grid), FGrid(grid), FCommands(commands) {
     QWidget* host = grid.viewport();
     FLineNumber = new QLineEdit(host);
     FLineNumber->setObjectName(QStringLiteral("LineNumberEdit"));
@@ -520,7 +522,7 @@ bool TCaptionEditors::CaptionKeyDown(QKeyEvent* key) {
         CloseEditor(true);
         GridTakesFocus();
         FMoving = true;
-        CaptionEditRules::SplitAtCaret(s, col, row, text, caret, alt);
+        CaptionEditRules::SplitAtCaret(FCommands, col, row, text, caret, alt);
         FGrid.SelectScriptCell(col, row);
         FMoving = false;
         FGrid.viewport()->update();
@@ -559,9 +561,7 @@ bool TCaptionEditors::CaptionKeyDown(QKeyEvent* key) {
         if (alt) {
             if (col < CaptionScript::ColCaption) return true;
             CloseEditor();
-            s.SetChanged(true);
-            Undo();
-            CaptionEditRules::DeleteCell(s, col, row);
+            FCommands.DeleteCell(col, row);
             Place(EEditor::Caption, col, row);
             return true;
         }

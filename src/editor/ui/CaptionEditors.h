@@ -21,6 +21,7 @@ class QWidget;
 class QKeyEvent;
 class QPoint;
 class TCaptionGrid;
+class TScriptCommands;
 class TUserPrompts;
 
 class TCaptionEditors : public QObject {
@@ -28,7 +29,9 @@ class TCaptionEditors : public QObject {
 public:
     enum class EEditor { None, LineNumber, Cue, Justification, Bright, Speed, Caption };
 
-    explicit TCaptionEditors(TCaptionGrid& grid);
+    // Commands: the line and cell commands of the grid's script, which Alt+Enter (a new line)
+    // and Alt+Delete (the column shifted up) run as the menus do.
+    TCaptionEditors(TCaptionGrid& grid, TScriptCommands& commands);
 
     // Hooks the window sets; each is a no-op while unset.
     // Records an undo point (called where an edit completes or a structural key acts).
@@ -98,6 +101,7 @@ private:
     bool CaptionWheel(int delta);
 
     TCaptionGrid& FGrid;
+    TScriptCommands& FCommands;
     QLineEdit* FLineNumber;
     QLineEdit* FCue;
     QComboBox* FJustification;
