@@ -35,7 +35,22 @@ void TMainForm::ConnectCommandsToEditors() {
     // The editors keep the operator's typing until their exit handling writes it, so a command
     // that changes the table first runs that exit (which writes only what was changed): nothing
     // typed is lost, and the editor is placed anew by the cell selection that follows.
-    FCommands->HideEditors = [this](unsigned) { CaptionEditors->CloseEditor(); };
+    // Only the editors a command names close: renumbering, for one, leaves the caption editor
+    // open with its text and caret.
+    FCommands->HideEditors = [this](unsigned editors) {
+        using E = TCaptionEditors::EEditor;
+        unsigned open = 0;
+        switch (CaptionEditors->OpenEditor()) {
+        case E::LineNumber: open = TScriptCommands::EdLineNumber; break;
+        case E::Cue: open = TScriptCommands::EdCue; break;
+        case E::Justification: open = TScriptCommands::EdJustification; break;
+        case E::Bright: open = TScriptCommands::EdBright; break;
+        case E::Speed: open = TScriptCommands::EdSpeed; break;
+        case E::Caption: open = TScriptCommands::EdCaption; break;
+        case E::None: break;
+        }
+        if (editors & open) CaptionEditors->CloseEditor();
+    };
     FCommands->HideFocusedCaptionEditor = [this] {
         if (CaptionEditors->OpenEditor() == TCaptionEditors::EEditor::Caption &&
             CaptionEditors->CaptionEdit()->hasFocus())

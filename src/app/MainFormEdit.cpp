@@ -80,11 +80,6 @@ public:
         if (FText) FText->textCursor().removeSelectedText();
         if (FPlain) FPlain->textCursor().removeSelectedText();
     }
-    void SetText(const QString& text) {
-        if (FLine) FLine->setText(text);
-        if (FText) FText->setPlainText(text);
-        if (FPlain) FPlain->setPlainText(text);
-    }
 
 private:
     QLineEdit* FLine = nullptr;
@@ -262,11 +257,13 @@ void TMainForm::Paste2Click() {
     if (bottom > top) Delete2Click();
     if (focused) CaptionGrid->setFocus(); // the editor commits and closes
     const int row = script.CurrentRow();
-    const int pasted = ScriptClipboard::PasteLines(script, row, text);
+    ScriptClipboard::PasteLines(script, row, text);
     CaptionGrid->viewport()->update();
-    if (rememberedEditor && pasted > 0)
-        TEditorText(rememberedEditor).SetText(script.Cell(CaptionScript::ColCaption, row));
-    if (remembered) {
+    if (rememberedEditor) {
+        // The editor closed for the paste opens again through cell selection, so what is typed
+        // next reaches the script: on the first pasted line it holds that line's caption.
+        CaptionEditors->CaptionGridSelectCell(script.CurrentCol(), row);
+    } else if (remembered) {
         remembered->show();
         remembered->setFocus();
     }

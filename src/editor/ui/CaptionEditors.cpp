@@ -310,9 +310,10 @@ void TCaptionEditors::MoveTo(int col, int row, bool place) {
 }
 
 void TCaptionEditors::GridTakesFocus() {
+    const bool moving = FMoving;
     FMoving = true;
     FGrid.setFocus(Qt::OtherFocusReason);
-    FMoving = false;
+    FMoving = moving;
 }
 
 void TCaptionEditors::CaptionGridSelectCell(int col, int row) {
@@ -389,6 +390,9 @@ void TCaptionEditors::CloseEditor(bool captionExitRule) {
     const EEditor editor = FOpen;
     FOpen = EEditor::None;
     FClosing = true;
+    // An editor that holds the keyboard hands it to the grid, not to whatever widget follows
+    // it in the window (the quick-text field would take the captioner's next keys).
+    if (IsWithin(QApplication::focusWidget(), Editor(editor))) GridTakesFocus();
     const QPersistentModelIndex idx = FEditedIndex;
     const int row = idx.isValid() ? TCaptionGridModel::ScriptRow(idx.row()) : -1;
     CaptionScript& s = Script();
