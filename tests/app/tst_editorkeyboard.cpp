@@ -147,6 +147,8 @@ private slots:
         QCOMPARE(FAnswers.Questions, QStringList{TScriptCommands::RenumberQuestion()});
         const QStringList written{"1|Title", "2|CO: act one", "3|One two Three"};
         QCOMPARE(Lines(Script()), written);
+        // Renumbering closes only the line number editor: the caption editor keeps the keyboard.
+        VerifyCaptionEditor(3, QStringLiteral("One two Three"));
 
         // Ctrl+Z walks back through every structural edit, in reverse, to the first state kept;
         // after each step an open caption editor shows the restored cell. (An editor's exit

@@ -198,6 +198,22 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QString());
     }
 
+    // Renumbering from the line number editor closes it and leaves the keyboard with the grid,
+    // not with the next widget of the window (the quick-text field).
+    void renumberFromTheLineNumberEditor() {
+        MakeForm();
+        Script().SetCurrentCell(S::ColLine, 2);
+        QLineEdit* editor = FForm->Editors()->LineNumberEdit();
+        QTRY_VERIFY(editor->hasFocus());
+        FAnswers.AskAnswers.push_back(QMessageBox::Ok);
+        QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(FAnswers.Questions, QStringList{TScriptCommands::RenumberQuestion()});
+        QCOMPARE(FForm->Editors()->OpenEditor(), TCaptionEditors::EEditor::None);
+        QVERIFY(editor->isHidden());
+        QVERIFY(Grid()->hasFocus());
+        QCOMPARE(Script().CurrentRow(), 2);
+    }
+
     // During the show the Edit menu is off, and with it every one of its shortcuts.
     void structuralShortcutsDoNothingInShowMode() {
         MakeForm(false);
