@@ -41,13 +41,26 @@ void TMainForm::ConnectCommandsToEditors() {
         using E = TCaptionEditors::EEditor;
         unsigned open = 0;
         switch (CaptionEditors->OpenEditor()) {
-        case E::LineNumber: open = TScriptCommands::EdLineNumber; break;
-        case E::Cue: open = TScriptCommands::EdCue; break;
-        case E::Justification: open = TScriptCommands::EdJustification; break;
-        case E::Bright: open = TScriptCommands::EdBright; break;
-        case E::Speed: open = TScriptCommands::EdSpeed; break;
-        case E::Caption: open = TScriptCommands::EdCaption; break;
-        case E::None: break;
+        case E::LineNumber:
+            open = TScriptCommands::EdLineNumber;
+            break;
+        case E::Cue:
+            open = TScriptCommands::EdCue;
+            break;
+        case E::Justification:
+            open = TScriptCommands::EdJustification;
+            break;
+        case E::Bright:
+            open = TScriptCommands::EdBright;
+            break;
+        case E::Speed:
+            open = TScriptCommands::EdSpeed;
+            break;
+        case E::Caption:
+            open = TScriptCommands::EdCaption;
+            break;
+        case E::None:
+            break;
         }
         if (editors & open) CaptionEditors->CloseEditor();
     };

@@ -14,8 +14,8 @@
 #include "support/ui/PromptDialogs.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
