@@ -214,6 +214,22 @@ private slots:
         QCOMPARE(Script().CurrentRow(), 2);
     }
 
+    // Shift+Del from the line number editor: the editor stays on the current line and shows
+    // the number of the line that moved up into it.
+    void deleteLineFromTheLineNumberEditor() {
+        MakeForm();
+        Script().SetCurrentCell(S::ColLine, 3);
+        QLineEdit* editor = FForm->Editors()->LineNumberEdit();
+        QTRY_VERIFY(editor->hasFocus());
+        QCOMPARE(editor->text(), QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(Column(Script(), S::ColLine), QStringLiteral("1|2|4|5"));
+        QCOMPARE(Script().CurrentRow(), 3);
+        QCOMPARE(FForm->Editors()->OpenEditor(), TCaptionEditors::EEditor::LineNumber);
+        QCOMPARE(editor->text(), QStringLiteral("4"));
+        QVERIFY(editor->hasFocus());
+    }
+
     // During the show the Edit menu is off, and with it every one of its shortcuts.
     void structuralShortcutsDoNothingInShowMode() {
         MakeForm(false);
