@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -128,6 +129,10 @@ void TstCaptionEditors::placedOverTheCell() {
     QCOMPARE(e->text(), QStringLiteral("two"));
     QCOMPARE(e->cursorPosition(), 0);
     QCOMPARE(e->palette().color(QPalette::Base), QColor(0x80, 0, 0));
+    // What the operator sees: the grid's style sheet reaches the editor, so check the painted
+    // background, not only the palette.
+    const QImage shot = e->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 3, shot.height() / 2), QColor(0x80, 0, 0));
     Open(CaptionScript::ColBright, 1);
     QCOMPARE(FEditors->OpenEditor(), EEditor::Bright);
     QVERIFY(!e->isVisible());

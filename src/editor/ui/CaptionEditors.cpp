@@ -79,6 +79,10 @@ TCaptionEditors::TCaptionEditors(TCaptionGrid& grid, TScriptCommands& commands)
     FCaption->setObjectName(QStringLiteral("CaptionRichEdit"));
     FCaption->setFrame(false);
     FCaption->setAutoFillBackground(true);
+    // The grid's style sheet reaches its children, and under a style sheet a line edit paints
+    // its background from the sheet, not the palette: the maroon is set in a sheet of its own.
+    // The text colour stays in the palette, where the change handler switches it.
+    FCaption->setStyleSheet(QStringLiteral("QLineEdit { background: #800000; border: none; }"));
     QPalette p = FCaption->palette();
     p.setColor(QPalette::Base, kMaroon);
     p.setColor(QPalette::Text, kYellow);
