@@ -2,6 +2,7 @@
 // in edit mode (and not acting in show mode), the questions they ask through the window's
 // prompts, the grid's context menu, and the outputs finding their languages again when a
 // language column is added or deleted.
+#include "MainFormTestUtil.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "editor/ScriptCommands.h"
@@ -29,18 +30,6 @@
 namespace {
 using S = CaptionScript;
 
-void WriteScript(const QString& path, int lines) {
-    CaptionScript script;
-    for (int i = 1; i <= lines; ++i) {
-        script.SetCell(S::ColLine, i, QString::number(i));
-        script.SetCell(S::ColJustification, i, QStringLiteral("Left"));
-        script.SetCell(S::ColCaption, i, QStringLiteral("line %1").arg(i));
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(ScriptFile::SaveToStream(script, f));
-}
-
 QString Column(const CaptionScript& s, int col) {
     QStringList cells;
     for (int r = 1; r < s.RowCount(); ++r)
@@ -63,18 +52,9 @@ class TstMainFormCommands : public QObject {
     // The window with a five-line script ("line 1" .. "line 5"), in edit mode, the grid focused.
     void MakeForm(bool editMode = true) {
         const QString path = Path(QStringLiteral("five.lvc"));
-        WriteScript(path, 5);
-        TSessionOptions options;
-        options.SettingsFile = Path(QStringLiteral("settings.ini"));
-        options.LogFolder = Path(QStringLiteral("log"));
-        options.BackupFolder = Path(QStringLiteral("backups"));
-        options.CuePorts = TCueInputPorts::Loopback();
-        FSession = std::make_unique<TSession>(options);
-        FSession->StartLog();
-        FForm = std::make_unique<TMainForm>(*FSession, path, std::make_unique<TScriptedPrompts>(FAnswers));
-        FForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-        QTRY_VERIFY(FForm->GoToShow1->isChecked());
+        apptest::WriteNumberedScript(path, 5);
+        apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                             std::make_unique<TScriptedPrompts>(FAnswers), path);
         QTRY_COMPARE(Script().LineCount(), 5);
         if (editMode) FForm->EnterEditMode();
         FForm->activateWindow();
@@ -91,9 +71,7 @@ class TstMainFormCommands : public QObject {
 
 private slots:
     void initTestCase() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        apptest::IsolateUserFolders();
     }
     void init() {
         FDir = std::make_unique<QTemporaryDir>();

@@ -1,6 +1,7 @@
 // Undo and the clipboard in the main window, driven by real key events: the twelfth Undo,
 // the caption editor's own single-step undo before the history, Copy of a line range, Cut
 // and Delete of lines, Paste of CR LF lines, of LF-only text and into the caption editor.
+#include "MainFormTestUtil.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "editor/UndoRing.h"
@@ -54,9 +55,7 @@ private:
 };
 
 void TstMainFormEdit::initTestCase() {
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    apptest::IsolateUserFolders();
 }
 
 void TstMainFormEdit::init() {
@@ -70,17 +69,8 @@ void TstMainFormEdit::cleanup() {
 }
 
 void TstMainFormEdit::MakeForm(int lines) {
-    TSessionOptions options;
-    options.SettingsFile = FDir->filePath(QStringLiteral("settings.ini"));
-    options.LogFolder = FDir->filePath(QStringLiteral("log"));
-    options.BackupFolder = FDir->filePath(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
-    FSession = std::make_unique<TSession>(options);
-    FSession->StartLog();
-    FForm = std::make_unique<TMainForm>(*FSession, QString(), std::make_unique<TScriptedPrompts>(FAnswers));
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    QTRY_VERIFY(FForm->GoToShow1->isChecked());
+    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                         std::make_unique<TScriptedPrompts>(FAnswers));
     FForm->EnterEditMode();
     CaptionScript& s = FSession->Script();
     s.SetRowCount(1);
