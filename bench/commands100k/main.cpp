@@ -1,6 +1,7 @@
 // The line, cell and column commands on a 100,000-line script in the main window, in edit mode:
 // the time from a menu item's trigger to the repainted grid, median of several runs each. No
 // undo history is connected here: an undo point costs what the undo history's own benchmark says.
+#include "../BenchSession.h"
 #include "app/MainForm.h"
 #include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionGrid.h"
@@ -35,14 +36,9 @@ std::vector<QStringList> Rows() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    bench::IsolateUserFolders(dir);
     QApplication app(argc, argv);
-    TSessionOptions options;
-    options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
-    options.LogFolder = dir.filePath(QStringLiteral("log"));
-    options.BackupFolder = dir.filePath(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
+    const TSessionOptions options = bench::SessionOptions(dir);
     TSession session(options);
     session.StartLog();
     TMainForm form(session);

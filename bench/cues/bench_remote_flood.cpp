@@ -7,6 +7,7 @@
 // count is what its kernel took, much of it into connections the server closes unread.)
 //
 // Usage: bench_remote_flood [clients, default 500] [seconds, default 10]
+#include "../BenchSession.h"
 #include "show/Session.h"
 
 #include <QCoreApplication>
@@ -100,11 +101,7 @@ int main(int argc, char** argv) {
     const int seconds = args.size() > 2 ? args[2].toInt() : 10;
 
     QTemporaryDir dir;
-    TSessionOptions options;
-    options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
-    options.LogFolder = dir.filePath(QStringLiteral("log"));
-    options.BackupFolder = dir.filePath(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
+    const TSessionOptions options = bench::SessionOptions(dir);
     TSession session(options);
     session.StartLog();
     session.CueInputs().Start();

@@ -1,6 +1,7 @@
 // Typing into the caption editor on a 100,000-line script in the main window: time from a key
 // event to the repainted cell (the sign preview is redrawn on the way, from the script's change
 // signal), and the cost of Enter (split) and Delete (join) in the middle of the script.
+#include "../BenchSession.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
@@ -60,17 +61,12 @@ void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModif
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    bench::IsolateUserFolders(dir);
     QApplication app(argc, argv);
     const QString path = dir.filePath(QStringLiteral("big.lvc"));
     WriteScript(path);
 
-    TSessionOptions options;
-    options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
-    options.LogFolder = dir.filePath(QStringLiteral("log"));
-    options.BackupFolder = dir.filePath(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
+    const TSessionOptions options = bench::SessionOptions(dir);
     TSession session(options);
     session.StartLog();
     TMainForm form(session);

@@ -1,5 +1,6 @@
 // The caption grid with a 100,000-line script: time to load and show it in the main window, to
 // paint a screenful, to scroll, to page in show mode and to renumber every line.
+#include "../BenchSession.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionGrid.h"
 #include "script/ScriptFile.h"
@@ -56,17 +57,12 @@ double ResidentMb() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    bench::IsolateUserFolders(dir);
     QApplication app(argc, argv);
     const QString path = dir.filePath(QStringLiteral("big.lvc"));
     WriteScript(path);
 
-    TSessionOptions options;
-    options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
-    options.LogFolder = dir.filePath(QStringLiteral("log"));
-    options.BackupFolder = dir.filePath(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
+    const TSessionOptions options = bench::SessionOptions(dir);
     TSession session(options);
     session.StartLog();
     TMainForm form(session);

@@ -3,6 +3,7 @@
 // "LINE" frame arriving. The peer is a plain socket read by its own thread, so the time
 // of arrival is taken the moment the kernel hands the datagram over.
 
+#include "../BenchSession.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionGrid.h"
 #include "script/ScriptDocument.h"
@@ -34,8 +35,7 @@ qint64 NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clo
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    bench::IsolateUserFolders(dir);
     QApplication app(argc, argv);
 
     // The peer.
@@ -76,11 +76,7 @@ int main(int argc, char** argv) {
         f.write(QStringLiteral("UDP Port\r\n\t127.0.0.1:%1\r\n\tLanguage: Caption\r\n").arg(port).toLatin1());
     }
 
-    TSessionOptions options;
-    options.SettingsFile = dir.filePath(QStringLiteral("settings.ini"));
-    options.LogFolder = dir.filePath(QStringLiteral("log"));
-    options.BackupFolder = dir.filePath(QStringLiteral("backups"));
-    options.CuePorts = TCueInputPorts::Loopback();
+    const TSessionOptions options = bench::SessionOptions(dir);
     TSession session(options);
     session.StartLog();
     session.Outputs().LoadConfigAndBuild(otp);
