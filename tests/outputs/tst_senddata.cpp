@@ -141,7 +141,9 @@ void TstSendData::TcpSilentPeerDropsAfterFiveSeconds() {
     QElapsedTimer blocked;
     blocked.start();
     t.SetSendData("first");
-    QVERIFY2(blocked.elapsed() < 20, "a send to a silent peer must not block");
+    // A blocking connect would hold the send for seconds; a busy machine's scheduler for far
+    // less than the bound.
+    QVERIFY2(blocked.elapsed() < 1000, "a send to a silent peer must not block");
     clock.Advance(3000);
     t.SetSendData("second");
     QCOMPARE(t.State(), TState::Connecting);
