@@ -20,6 +20,29 @@
 using namespace nettest;
 using TState = TSendCOMTCPUDP::TTransportState;
 
+namespace {
+// With "first" sent at the clock's start to a peer that never completes the connection: a second
+// message 3 s later waits too; each is dropped once it has waited 5 s, and the attempt is then
+// given up.
+void ExpectDropsAfterFiveSeconds(TSendCOMTCPUDP& t, TManualClock& clock) {
+    clock.Advance(3000);
+    t.SetSendData("second");
+    QCOMPARE(t.State(), TState::Connecting);
+    QCOMPARE(t.PendingCount(), 2);
+    clock.Advance(2000); // first is 5 s old, second 2 s
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 1);
+    QCOMPARE(t.DroppedCount(), 1u);
+    QCOMPARE(t.State(), TState::Connecting);
+    clock.Advance(3000);
+    t.CheckPending();
+    QCOMPARE(t.PendingCount(), 0);
+    QCOMPARE(t.DroppedCount(), 2u);
+    QCOMPARE(t.State(), TState::Failed);
+    QCOMPARE(t.SentCount(), 0u);
+}
+} // namespace
+
 class TstSendData : public QObject {
     Q_OBJECT
 private slots:
@@ -144,21 +167,8 @@ void TstSendData::TcpSilentPeerDropsAfterFiveSeconds() {
     // A blocking connect would hold the send for seconds; a busy machine's scheduler for far
     // less than the bound.
     QVERIFY2(blocked.elapsed() < 1000, "a send to a silent peer must not block");
-    clock.Advance(3000);
-    t.SetSendData("second");
-    QCOMPARE(t.State(), TState::Connecting);
-    QCOMPARE(t.PendingCount(), 2);
-    clock.Advance(2000); // first is 5 s old, second 2 s
-    t.CheckPending();
-    QCOMPARE(t.PendingCount(), 1);
-    QCOMPARE(t.DroppedCount(), 1u);
-    QCOMPARE(t.State(), TState::Connecting);
-    clock.Advance(3000);
-    t.CheckPending();
-    QCOMPARE(t.PendingCount(), 0);
-    QCOMPARE(t.DroppedCount(), 2u);
-    QCOMPARE(t.State(), TState::Failed);
-    QCOMPARE(t.SentCount(), 0u);
+    ExpectDropsAfterFiveSeconds(t, clock);
+    if (QTest::currentTestFailed()) return;
 }
 
 void TstSendData::UdpSendsCp1252Datagram() {
@@ -313,21 +323,8 @@ void TstSendData::WebSocketSilentServerDropsAfterFiveSeconds() {
     t.FWEBSocketURL = QString("ws://127.0.0.1:%1").arg(silent.Port());
     t.SetSendData("first");
     QTRY_VERIFY(silent.All().startsWith("GET "));
-    clock.Advance(3000);
-    t.SetSendData("second");
-    QCOMPARE(t.State(), TState::Connecting);
-    QCOMPARE(t.PendingCount(), 2);
-    clock.Advance(2000); // first is 5 s old, second 2 s
-    t.CheckPending();
-    QCOMPARE(t.PendingCount(), 1);
-    QCOMPARE(t.DroppedCount(), 1u);
-    QCOMPARE(t.State(), TState::Connecting);
-    clock.Advance(3000);
-    t.CheckPending();
-    QCOMPARE(t.PendingCount(), 0);
-    QCOMPARE(t.DroppedCount(), 2u);
-    QCOMPARE(t.State(), TState::Failed);
-    QCOMPARE(t.SentCount(), 0u);
+    ExpectDropsAfterFiveSeconds(t, clock);
+    if (QTest::currentTestFailed()) return;
     // The attempt was given up: the server sees the connection closed.
     QTRY_COMPARE(silent.FSockets.value(0)->state(), QAbstractSocket::UnconnectedState);
 }
