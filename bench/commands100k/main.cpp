@@ -1,7 +1,7 @@
 // The line, cell and column commands on a 100,000-line script in the main window, in edit mode:
 // the time from a menu item's trigger to the repainted grid, median of several runs each. No
 // undo history is connected here: an undo point costs what the undo history's own benchmark says.
-#include "../BenchSession.h"
+#include "../BenchWindow.h"
 #include "app/MainForm.h"
 #include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionGrid.h"
@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
     TSession session(options);
     session.StartLog();
     TMainForm form(session);
-    form.resize(1085, 706);
-    form.show();
-    while (!form.GoToShow1->isChecked())
-        app.processEvents(QEventLoop::AllEvents, 10);
+    bench::ShowWindow(app, form);
     form.EnterEditMode();
     CaptionScript& script = session.Script();
 

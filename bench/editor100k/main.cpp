@@ -1,7 +1,7 @@
 // Typing into the caption editor on a 100,000-line script in the main window: time from a key
 // event to the repainted cell (the sign preview is redrawn on the way, from the script's change
 // signal), and the cost of Enter (split) and Delete (join) in the middle of the script.
-#include "../BenchSession.h"
+#include "../BenchWindow.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
@@ -70,11 +70,7 @@ int main(int argc, char** argv) {
     TSession session(options);
     session.StartLog();
     TMainForm form(session);
-    form.resize(1085, 706);
-    form.show();
-    form.activateWindow();
-    while (!form.GoToShow1->isChecked())
-        app.processEvents(QEventLoop::AllEvents, 10);
+    bench::ShowWindow(app, form);
     form.LoadFromFile(path);
     form.EnterEditMode();
     app.processEvents();

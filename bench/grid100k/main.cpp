@@ -1,6 +1,6 @@
 // The caption grid with a 100,000-line script: time to load and show it in the main window, to
 // paint a screenful, to scroll, to page in show mode and to renumber every line.
-#include "../BenchSession.h"
+#include "../BenchWindow.h"
 #include "app/MainForm.h"
 #include "editor/ui/CaptionGrid.h"
 #include "script/ScriptFile.h"
@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
     TSession session(options);
     session.StartLog();
     TMainForm form(session);
-    form.resize(1085, 706);
-    form.show();
-    while (!form.GoToShow1->isChecked())
-        app.processEvents(QEventLoop::AllEvents, 10);
+    bench::ShowWindow(app, form);
     TCaptionGrid* grid = form.Grid();
 
     const double rssBefore = ResidentMb();
