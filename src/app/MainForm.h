@@ -275,6 +275,9 @@ private:
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
+    // The item of Menu captioned Text, made available: its menu was built before the feature
+    // that answers it, which binds it with this when it is wired.
+    static QAction* MakeAvailable(QMenu* menu, const QString& text);
     static bool IsUnavailable(const QAction* action);
     // Enables or disables a whole menu; its items that do not exist yet stay disabled.
     static void SetMenuEnabled(QMenu* menu, bool enabled);

@@ -13,20 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-namespace {
-// The item of Menu captioned Text, made available (its menu was built before its command).
-QAction* Bind(QMenu* menu, const QString& text) {
-    for (QAction* a : menu->actions())
-        if (a->text() == text) {
-            a->setProperty("lvUnavailable", false);
-            a->setToolTip(QString());
-            a->setEnabled(menu->isEnabled());
-            return a;
-        }
-    Q_ASSERT_X(false, "Bind", qPrintable(text));
-    return nullptr;
-}
-} // namespace
 
 void TMainForm::ConnectCommandsToEditors() {
     // Every undo point goes through the script, which the session's undo history answers.
@@ -98,7 +84,7 @@ void TMainForm::BuildCommands() {
     };
 
     auto bind = [this](QMenu* menu, const QString& text, void (TMainForm::*handler)()) {
-        QAction* a = Bind(menu, text);
+        QAction* a = MakeAvailable(menu, text);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -106,7 +92,7 @@ void TMainForm::BuildCommands() {
     DeleteLine1 = bind(Edit1, QStringLiteral("Delete Line"), &TMainForm::DeleteLine1Click);
     BreakLine1 = bind(Edit1, QStringLiteral("Break Line"), &TMainForm::BreakLine1Click);
     InsertCell1 = bind(Edit1, QStringLiteral("Insert Cell"), &TMainForm::InsertCell1Click);
-    Autonumberlines1 = Bind(Edit1, QStringLiteral("Auto number lines"));
+    Autonumberlines1 = MakeAvailable(Edit1, QStringLiteral("Auto number lines"));
     connect(Autonumberlines1, &QAction::triggered, this, [this] { Autonumberlines1Click(true); });
     InsertItalicToggle1 =
         bind(Edit1, QStringLiteral("Insert Italic Toggle"), &TMainForm::InsertItalicToggle1Click);

@@ -40,6 +40,18 @@ QAction* TMainForm::AddUnavailable(QMenu* menu, const QString& caption, const QK
     return a;
 }
 
+QAction* TMainForm::MakeAvailable(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) {
+            a->setProperty(kUnavailable, false);
+            a->setToolTip(QString());
+            a->setEnabled(menu->isEnabled());
+            return a;
+        }
+    Q_ASSERT_X(false, "MakeAvailable", qPrintable(text));
+    return nullptr;
+}
+
 void TMainForm::SetMenuEnabled(QMenu* menu, bool enabled) {
     // A disabled menu's shortcuts must not act either, so each item follows the menu.
     menu->menuAction()->setEnabled(enabled);
