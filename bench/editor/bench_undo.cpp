@@ -1,5 +1,6 @@
 // The undo history on a script of 100,000 lines with two language columns: what one undo
-// point costs (median and worst of 25), what one Undo (a whole-script restore) costs, and
+// point costs the window (median and worst of 25, taken back to back), how long the worker
+// then takes to write a snapshot, what one Undo (a whole-script restore) costs, and
 // the bytes the eleven snapshots hold against eleven times the serialised script.
 
 #include "editor/UndoRing.h"
@@ -76,6 +77,15 @@ int main(int argc, char** argv) {
         points.push_back(t.nsecsElapsed() / 1e6);
         pointsCpu.push_back(CpuMs() - cpu);
     }
+    // The worker's side: how long after a point its snapshot is written, one point at a time.
+    std::vector<double> written;
+    for (int i = 0; i < 5; ++i) {
+        script.SetCell(CaptionScript::ColCaption, 40 + i, QStringLiteral("edit %1").arg(i));
+        t.start();
+        script.AddToUndo();
+        ring.Slot(ring.Count() - 1);
+        written.push_back(t.nsecsElapsed() / 1e6);
+    }
     const qsizetype stored = ring.StoredBytes();
     // "bench_undo points": undo points only (for profiling).
     if (argc > 1 && qstrcmp(argv[1], "points") == 0) {
@@ -102,6 +112,8 @@ int main(int argc, char** argv) {
         Median(filling), Median(full));
     std::printf("undo point, CPU time: median %.2f ms, worst %.2f ms\n", Median(pointsCpu),
                 *std::max_element(pointsCpu.begin(), pointsCpu.end()));
+    std::printf("snapshot written by the worker, from the point: median %.2f ms, worst %.2f ms (of %zu)\n",
+                Median(written), *std::max_element(written.begin(), written.end()), written.size());
     std::printf("undo (restore): median %.2f ms, worst %.2f ms (of %zu)\n", Median(undos),
                 *std::max_element(undos.begin(), undos.end()), undos.size());
     std::printf("11 snapshots hold %lld bytes; 11 x serialised = %lld bytes (%s)\n",

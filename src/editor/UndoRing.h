@@ -13,26 +13,41 @@
 // back. Restoring the oldest snapshot (slot 0) records it again at once, so repeated Undo at
 // the bottom of the history keeps returning to that state. A restore never removes columns:
 // the column count only grows, and cells of columns the snapshot does not have keep their text.
+//
+// An undo point is taken before nearly every edit, also in scripts of 100,000 lines, so taking
+// one must not hold up the keyboard. AddToUndo therefore only takes a shared copy of the rows
+// (their text is implicitly shared, so this costs one reference per row) and hands it to the
+// ring's own worker thread, which writes the snapshot bytes and drops the copy. Whatever reads
+// a slot (Undo, Slot, StoredBytes) first waits for that slot's bytes.
 
 #include <QByteArray>
 #include <QObject>
 
+#include <QThreadPool>
+
 #include <array>
+#include <atomic>
+#include <memory>
 
 class CaptionScript;
 
 class TUndoRing : public QObject {
     Q_OBJECT
+    struct TPending;
+
 public:
     static constexpr int kSlots = 11;
 
     struct TSlot {
-        QByteArray Bytes; // empty: the slot holds nothing
+        QByteArray Bytes; // empty, with nothing pending: the slot holds nothing
         int Col = 0;      // the current cell when the snapshot was taken
         int Row = 0;
+        // While the worker writes the bytes: the shared copy of the rows and the result.
+        std::shared_ptr<TPending> Pending;
     };
 
     explicit TUndoRing(CaptionScript& script, QObject* parent = nullptr);
+    ~TUndoRing() override;
 
     // Records the script as it is now, unless its changed flag is clear. With all slots full
     // the oldest snapshot is dropped.
@@ -45,8 +60,9 @@ public:
 
     // The number of filled slots (0..11).
     int Count() const;
-    const TSlot& Slot(int i) const { return FSlots[static_cast<size_t>(i)]; }
-    // The bytes the snapshots hold, all slots together.
+    // Slot i, its bytes written.
+    const TSlot& Slot(int i) const;
+    // The bytes the snapshots hold, all slots together, once every snapshot is written.
     qsizetype StoredBytes() const;
 
     // The snapshot bytes of Script: its file layout, row 0 first. SizeHint: room to start with;
@@ -57,6 +73,15 @@ public:
     static void Restore(CaptionScript& script, const QByteArray& bytes);
 
 private:
+    // Waits until the worker has written Slot's bytes (nothing to do when it has).
+    static void Settle(TSlot& slot);
+    static bool Filled(const TSlot& slot) { return !slot.Bytes.isEmpty() || slot.Pending; }
+
     CaptionScript& FScript;
-    std::array<TSlot, kSlots> FSlots;
+    // Reading a slot waits for its bytes, which changes how the slot holds them, not what it holds.
+    mutable std::array<TSlot, kSlots> FSlots;
+    // One thread: snapshots are written in the order they were taken, and the other core stays
+    // with the window.
+    QThreadPool FWorker;
+    std::atomic<qsizetype> FLastSize{0}; // the size of the last snapshot the worker wrote
 };

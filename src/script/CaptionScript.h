@@ -71,6 +71,12 @@ public:
     // The cell slots the rows hold (each row up to its last non-empty cell, with the room
     // allocated beyond it): what the table costs.
     qsizetype StoredCellCount() const;
+    // The rows as they are now (row 0 first, each up to its last set cell). The copy shares
+    // its text with the table: it costs one reference per row, and a later change to the
+    // table leaves it as it was, so another thread may read it while the table changes.
+    std::vector<QStringList> SharedRows() const {
+        return {FRows.begin(), FRows.begin() + FRowCount};
+    }
     // Inserts the lines (rows 1..) of Source before line Row of this script, keeping their
     // order; the lines from Row on move down.
     void InsertLinesFrom(const CaptionScript& source, int row);

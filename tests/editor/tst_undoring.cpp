@@ -73,6 +73,7 @@ private slots:
     void insertCaptionsCanBeUndone();
     void timingMarkersCanBeUndone();
     void randomChangesAndUndosAgainstAModel();
+    void pointsTakenBackToBackKeepTheirOwnTables();
 };
 
 void TstUndoRing::undoRestoresTheScriptBeforeTheChange_data() {
@@ -421,3 +422,39 @@ void TstUndoRing::randomChangesAndUndosAgainstAModel() {
 
 QTEST_GUILESS_MAIN(TstUndoRing)
 #include "tst_undoring.moc"
+
+// Points are written by the ring's worker while the table goes on changing: each snapshot must
+// hold the table as it was at its point, however soon and however widely the table changed
+// after it. Fifteen points back to back on a script long enough to keep the worker busy, each
+// followed at once by a change to every line, rows inserted and removed, and a new column.
+void TstUndoRing::pointsTakenBackToBackKeepTheirOwnTables() {
+    CaptionScript s;
+    MakeScript(s, 4000);
+    TUndoRing ring(s);
+    std::deque<TTable> model;
+    for (int point = 0; point < 15; ++point) {
+        s.SetChanged(true);
+        s.AddToUndo();
+        model.push_back(TableOf(s));
+        if (model.size() > size_t(TUndoRing::kSlots)) model.pop_front();
+        for (int r = 1; r < s.RowCount(); ++r)
+            s.SetCell(CaptionScript::ColCaption, r, QStringLiteral("point %1 line %2 é").arg(point).arg(r));
+        s.InsertRows(1 + point * 7, 3);
+        s.DeleteRows(200 + point, 2);
+        if (point == 4) s.AddLanguageColumn(QStringLiteral("French"));
+        s.SetCell(s.ColCount() - 1, 9, QStringLiteral("last column %1").arg(point));
+    }
+    QCOMPARE(ring.Count(), TUndoRing::kSlots);
+    for (int undo = 0; undo < TUndoRing::kSlots; ++undo) {
+        QVERIFY(ring.Undo());
+        TTable expected = model.back();
+        model.pop_back();
+        // A restore keeps the columns added since, with their cells.
+        const TTable now = TableOf(s);
+        const int width = int(expected.front().size());
+        for (size_t r = 0; r < expected.size(); ++r)
+            for (int c = width; c < s.ColCount(); ++c)
+                expected[r] << (r < now.size() ? now[r].value(c) : QString());
+        QVERIFY2(TableOf(s) == expected, qPrintable(QStringLiteral("undo %1").arg(undo + 1)));
+    }
+}
