@@ -5,6 +5,7 @@
 #include "script/ScriptDocument.h"
 #include "script/SubtitleDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -158,7 +159,7 @@ void TestSubtitleDocument::convert() {
     QProcess p;
     p.start(kProgram, {"--convert", in, Path(out)});
     QVERIFY(p.waitForFinished(30000));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     // The same as the import or export done here.
     CaptionScript expected;
     QStringList reopen(10);
