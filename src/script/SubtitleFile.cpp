@@ -81,11 +81,10 @@ bool Digits(QStringView s, int minDigits, int maxDigits, qint64& value) {
     return true;
 }
 
-// Text made 8-bit as a script cell holds it: a music note back to the sign font's "^", the
-// characters Windows-1252 lacks as their best fit or "?", typographic marks cleaned.
+// Text made 8-bit as a script cell holds it: the characters Windows-1252 lacks as their best
+// fit (a music note becomes the sign font's "^") or "?", typographic marks cleaned.
 QString EightBitCaption(QString text) {
     if (text.size() > kMaxCellLength) text.truncate(kMaxCellLength);
-    text.replace(kMusicNote, QLatin1Char('^'));
     QString clean = Cp1252::Decode(RemoveInvalidCharacter(Cp1252::Encode(text)));
     if (clean.size() > kMaxCellLength) clean.truncate(kMaxCellLength);
     return clean;
