@@ -25,16 +25,19 @@ QMenu* SubMenu(QMenu* menu, const QString& title) {
 
 void TMainForm::ConnectSubtitles() {
     if (QMenu* import = SubMenu(File1, QStringLiteral("Import Text")))
-        connect(MakeAvailable(import, kSubtitleItem), &QAction::triggered, this, &TMainForm::SubtitleWorkshop1Click);
+        connect(MakeAvailable(import, kSubtitleItem), &QAction::triggered, this,
+                &TMainForm::SubtitleWorkshop1Click);
     if (QMenu* exportMenu = SubMenu(File1, QStringLiteral("Export")))
-        connect(MakeAvailable(exportMenu, kSubtitleItem), &QAction::triggered, this, &TMainForm::ExportSRT1Click);
+        connect(MakeAvailable(exportMenu, kSubtitleItem), &QAction::triggered, this,
+                &TMainForm::ExportSRT1Click);
 }
 
 void TMainForm::SubtitleWorkshop1Click() {
     LogFileAdd(QStringLiteral("SubtitleWorkshop1Click"));
     TFileDialogSpec spec;
     spec.Title = QStringLiteral("Open");
-    spec.Filter = QStringLiteral("Subtitle files (*.srt *.vtt);;SubRip subtitles (*.srt);;WebVTT subtitles (*.vtt)");
+    spec.Filter =
+        QStringLiteral("Subtitle files (*.srt *.vtt);;SubRip subtitles (*.srt);;WebVTT subtitles (*.vtt)");
     spec.Directory = FOpenDialogDir;
     const QString path = FPrompts->GetOpenFileName(this, spec);
     if (path.isEmpty()) return;

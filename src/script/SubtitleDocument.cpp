@@ -21,8 +21,8 @@ QString SubtitleExportName(const QString& currentScriptName) {
     return currentScriptName.isEmpty() ? QString() : WithSuffix(currentScriptName, QStringLiteral(".srt"));
 }
 
-bool ImportSubtitleFile(TScriptDocument& document, const QString& fileName, SubtitleFile::TImportResult* result,
-                        QString* error) {
+bool ImportSubtitleFile(TScriptDocument& document, const QString& fileName,
+                        SubtitleFile::TImportResult* result, QString* error) {
     LogFileAdd(QStringLiteral("SubtitleWorkshop1Click"), fileName);
     QString text;
     if (!SubtitleFile::ReadSubtitleText(fileName, text, error)) {
@@ -66,16 +66,19 @@ int ConvertSubtitleFile(const QString& in, const QString& out, QString* errorMes
     QString error;
     if (SubtitleFile::IsSubtitleFileName(in)) {
         SubtitleFile::TImportResult result;
-        if (!QFileInfo(in).isFile() || !ImportSubtitleFile(document, in, &result, &error) || !result.Complete) {
-            if (errorMessage) *errorMessage = error.isEmpty() ? TScriptDocument::UnableToOpenMessage(in) : error;
+        if (!QFileInfo(in).isFile() || !ImportSubtitleFile(document, in, &result, &error) ||
+            !result.Complete) {
+            if (errorMessage)
+                *errorMessage = error.isEmpty() ? TScriptDocument::UnableToOpenMessage(in) : error;
             return 2;
         }
     } else if (!QFileInfo(in).isFile() || !document.LoadFromFile(in, {}, &error)) {
         if (errorMessage) *errorMessage = error.isEmpty() ? TScriptDocument::UnableToOpenMessage(in) : error;
         return 2;
     }
-    const bool saved = SubtitleFile::IsSubtitleFileName(out) ? SubtitleFile::WriteSubtitleFile(script, out, &error)
-                                                             : document.SaveToFile(out, &error);
+    const bool saved = SubtitleFile::IsSubtitleFileName(out)
+                           ? SubtitleFile::WriteSubtitleFile(script, out, &error)
+                           : document.SaveToFile(out, &error);
     if (!saved) {
         if (errorMessage) *errorMessage = error;
         return 3;

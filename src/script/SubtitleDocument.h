@@ -20,8 +20,8 @@ QString SubtitleExportName(const QString& currentScriptName);
 // file Save writes become SubtitleScriptName(FileName), so that Save never writes the imported
 // subtitles over the script that was open before. Result says whether every subtitle was read;
 // when reading stopped at a bad line (the rows so far kept) the error is logged as well.
-bool ImportSubtitleFile(TScriptDocument& document, const QString& fileName, SubtitleFile::TImportResult* result,
-                        QString* error);
+bool ImportSubtitleFile(TScriptDocument& document, const QString& fileName,
+                        SubtitleFile::TImportResult* result, QString* error);
 
 // The command-line conversion when In or Out is a subtitle file: In is imported (a subtitle
 // file that cannot be read whole is an error) or loaded as Open does, then Out is written as a

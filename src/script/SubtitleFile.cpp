@@ -35,7 +35,8 @@ public:
     bool Next(QStringView& line) {
         if (FPos >= FText.size()) return false;
         qsizetype end = FPos;
-        while (end < FText.size() && FText[end] != u'\r' && FText[end] != u'\n') ++end;
+        while (end < FText.size() && FText[end] != u'\r' && FText[end] != u'\n')
+            ++end;
         line = FText.sliced(FPos, end - FPos);
         FPos = end;
         if (FPos < FText.size()) {
@@ -44,6 +45,19 @@ public:
         }
         ++FNumber;
         return true;
+    }
+    // Reads to the end of a block: through the next empty (or blank) line. False at the end.
+    bool SkipBlock() {
+        QStringView line;
+        while (Next(line))
+            if (line.trimmed().isEmpty()) return true;
+        return false;
+    }
+    // Reads past empty lines; Line is the first other one. False at the end.
+    bool NextNonBlank(QStringView& line) {
+        while (Next(line))
+            if (!line.trimmed().isEmpty()) return true;
+        return false;
     }
     // The number of the line Next gave last, counted from 1.
     int Number() const { return FNumber; }
@@ -161,8 +175,8 @@ QString Quoted(QStringView s) {
 QString DecodeVttEntities(QStringView s) {
     if (!s.contains(u'&')) return s.toString();
     static const std::pair<QStringView, QStringView> named[] = {
-        {u"&amp;", u"&"},      {u"&lt;", u"<"},      {u"&gt;", u">"},   {u"&quot;", u"\""},
-        {u"&apos;", u"'"},     {u"&nbsp;", u"\u00A0"}, {u"&lrm;", u""}, {u"&rlm;", u""},
+        {u"&amp;", u"&"},  {u"&lt;", u"<"},        {u"&gt;", u">"}, {u"&quot;", u"\""},
+        {u"&apos;", u"'"}, {u"&nbsp;", u"\u00A0"}, {u"&lrm;", u""}, {u"&rlm;", u""},
     };
     QString out;
     out.reserve(s.size());
@@ -214,7 +228,8 @@ bool IsVttKeywordBlock(QStringView line) {
 } // namespace
 
 EFormat FormatOf(const QString& fileName, QStringView text) {
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("vtt"), Qt::CaseInsensitive) == 0) return EFormat::Vtt;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("vtt"), Qt::CaseInsensitive) == 0)
+        return EFormat::Vtt;
     QStringView first;
     if (TLineReader(text).Next(first) && IsVttHeader(first)) return EFormat::Vtt;
     return EFormat::Srt;
@@ -265,7 +280,8 @@ bool ParseSrtTime(QStringView text, qint64& ms) {
     if (dot >= 0) {
         const QStringView fraction = text.sliced(dot + 1);
         if (!Digits(fraction, 1, 3, f)) return false;
-        for (qsizetype n = fraction.size(); n < 3; ++n) f *= 10;
+        for (qsizetype n = fraction.size(); n < 3; ++n)
+            f *= 10;
     }
     if (h > 23 || m > 59 || s > 59) return false;
     ms = ((h * 60 + m) * 60 + s) * 1000 + f;
@@ -434,8 +450,7 @@ TImportResult ImportVtt(CaptionScript& script, QStringView text) {
         return result;
     }
     // The header block runs to the first empty line.
-    bool more = true;
-    while ((more = lines.Next(line)) && !IsBlank(line)) {}
+    bool more = lines.SkipBlock();
 
     EmptyTable(script, 2);
     result.TableReplaced = true;
@@ -449,16 +464,14 @@ TImportResult ImportVtt(CaptionScript& script, QStringView text) {
     qint64 previousStart = 0;
     int cue = 0;
     while (more) {
-        while ((more = lines.Next(line)) && IsBlank(line)) {}
-        if (!more) break;
+        if (!lines.NextNonBlank(line)) break;
         if (IsVttKeywordBlock(line)) {
-            while ((more = lines.Next(line)) && !IsBlank(line)) {}
+            more = lines.SkipBlock();
             continue;
         }
         if (!line.contains(u"-->")) {
             // A cue identifier; its timing line follows.
-            if (!lines.Next(line) || IsBlank(line))
-                return fail(QStringLiteral("a cue has no timing line"));
+            if (!lines.Next(line) || IsBlank(line)) return fail(QStringLiteral("a cue has no timing line"));
             if (!line.contains(u"-->"))
                 return fail(QStringLiteral("no \"-->\" in the timing line %1").arg(Quoted(line)));
         }
@@ -532,7 +545,8 @@ QByteArray Export(const CaptionScript& script, EFormat format) {
 bool ReadSubtitleText(const QString& fileName, QString& text, QString* error) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("Unable to open file \"%1\": %2").arg(fileName, file.errorString());
+        if (error)
+            *error = QStringLiteral("Unable to open file \"%1\": %2").arg(fileName, file.errorString());
         return false;
     }
     if (file.size() > kMaxFileBytes) {
@@ -546,7 +560,8 @@ bool ReadSubtitleText(const QString& fileName, QString& text, QString* error) {
     // Read to the bound, not to the size: a device or a growing file may hold more.
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) {
-        if (error) *error = QStringLiteral("Unable to read file \"%1\": %2").arg(fileName, file.errorString());
+        if (error)
+            *error = QStringLiteral("Unable to read file \"%1\": %2").arg(fileName, file.errorString());
         return false;
     }
     text = DecodeText(bytes);
@@ -558,8 +573,10 @@ bool WriteSubtitleFile(const CaptionScript& script, const QString& fileName, QSt
     QSaveFile file(fileName);
     const QByteArray bytes = Export(script, FormatOf(fileName));
     bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    if (ok) ok = file.commit();
-    else file.cancelWriting();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
     if (!ok) {
         const QString why = file.errorString();
         ApplicationEvents1Exception(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why));

@@ -147,8 +147,9 @@ void TstMainFormSubtitles::exportProposesTheScriptName() {
     QVERIFY(FAnswers.SaveSpecs[0].Filter.contains("*.vtt"));
     QCOMPARE(FAnswers.Messages, QStringList());
     QCOMPARE(ReadAll(Path("out.srt")), SubtitleFile::ExportSrt(FSession->Script()));
-    QVERIFY(ReadAll(Path("out.srt")).startsWith("1\r\n00:00:00,000 --> 00:00:01,490\r\nshow 1\r\n\r\n"
-                                                "2\r\n00:00:01,500 --> 00:00:01,500\r\nla \xE2\x99\xAA la\r\n"));
+    QVERIFY(ReadAll(Path("out.srt"))
+                .startsWith("1\r\n00:00:00,000 --> 00:00:01,490\r\nshow 1\r\n\r\n"
+                            "2\r\n00:00:01,500 --> 00:00:01,500\r\nla \xE2\x99\xAA la\r\n"));
 }
 
 void TstMainFormSubtitles::exportThatCannotWriteSaysSo() {

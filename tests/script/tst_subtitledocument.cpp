@@ -176,7 +176,8 @@ void TestSubtitleDocument::convert() {
         QVERIFY(gotDoc.LoadFromFile(Path(out)));
         expected.SetFixedHeaders(); // the header row an import leaves empty comes back on load
         expected.CheckCaptions();
-        for (int r = 0; r < expected.RowCount(); ++r) QCOMPARE(RowOf(got, r), RowOf(expected, r));
+        for (int r = 0; r < expected.RowCount(); ++r)
+            QCOMPARE(RowOf(got, r), RowOf(expected, r));
         QCOMPARE(got.RowCount(), expected.RowCount());
     }
 }

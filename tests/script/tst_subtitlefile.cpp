@@ -7,11 +7,11 @@
 #include "script/SubtitleFile.h"
 
 #include <QRandomGenerator>
-#include <cstdio>
-#include <cstdlib>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace SubtitleFile;
 
@@ -62,7 +62,8 @@ QStringList StartTimes(const QByteArray& file) {
 
 QList<QStringList> Rows(const CaptionScript& s) {
     QList<QStringList> rows;
-    for (int r = 0; r < s.RowCount(); ++r) rows << RowOf(s, r);
+    for (int r = 0; r < s.RowCount(); ++r)
+        rows << RowOf(s, r);
     return rows;
 }
 
@@ -101,9 +102,12 @@ QString RandomCaption(QRandomGenerator& rng, EFormat format) {
     const int n = rng.bounded(0, 30);
     for (int i = 0; i < n; ++i) {
         const int pick = rng.bounded(0, 40);
-        if (pick == 0) s += kToggle;
-        else if (pick == 1) s += QLatin1Char('\n');
-        else s += alphabet.at(rng.bounded(0, int(alphabet.size())));
+        if (pick == 0)
+            s += kToggle;
+        else if (pick == 1)
+            s += QLatin1Char('\n');
+        else
+            s += alphabet.at(rng.bounded(0, int(alphabet.size())));
     }
     // A text line of blanks only would read as the empty line that ends a block.
     if (!s.isEmpty() && s.trimmed().isEmpty()) s = QStringLiteral("x");
@@ -183,7 +187,8 @@ void TestSubtitleFile::importEmptiesHeaderAndKeepsColumnCount() {
     s.SetCell(CaptionScript::ColCue, 1, "12");
     QVERIFY(ImportSrt(s, u"1\n00:00:01,000 --> 00:00:02,000\nOne\n\n").Complete);
     QCOMPARE(s.ColCount(), 8);
-    for (int c = 0; c < 8; ++c) QCOMPARE(s.Cell(c, 0), QString());
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(s.Cell(c, 0), QString());
     QCOMPARE(s.Cell(7, 2), QString());
     QCOMPARE(s.Cell(CaptionScript::ColCue, 2), QString());
 }
@@ -191,11 +196,16 @@ void TestSubtitleFile::importEmptiesHeaderAndKeepsColumnCount() {
 void TestSubtitleFile::gapIsWholeSecondsAndMilliseconds_data() {
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("timing");
-    QTest::newRow("75.2 s") << "00:01:15,200" << "75.200";
-    QTest::newRow("5 ms") << "00:00:00,005" << "0.005";
-    QTest::newRow("an hour less 1 ms") << "00:59:59,999" << "3599.999";
-    QTest::newRow("last moment of the day") << "23:59:59,999" << "86399.999";
-    QTest::newRow("two-digit fraction") << "00:00:02,5" << "2.500";
+    QTest::newRow("75.2 s") << "00:01:15,200"
+                            << "75.200";
+    QTest::newRow("5 ms") << "00:00:00,005"
+                          << "0.005";
+    QTest::newRow("an hour less 1 ms") << "00:59:59,999"
+                                       << "3599.999";
+    QTest::newRow("last moment of the day") << "23:59:59,999"
+                                            << "86399.999";
+    QTest::newRow("two-digit fraction") << "00:00:02,5"
+                                        << "2.500";
 }
 
 void TestSubtitleFile::gapIsWholeSecondsAndMilliseconds() {
@@ -267,9 +277,12 @@ void TestSubtitleFile::srtMarkup_data() {
     QTest::newRow("colour tag in the middle") << "Before <font color=#ff0000>red</font> after"
                                               << "Before red after";
     QTest::newRow("italics") << "<i>So</i> it goes" << kToggle + "So" + kToggle + " it goes";
-    QTest::newRow("bold and underline") << "<b>B</b> <u>U</u>" << "B U";
-    QTest::newRow("unclosed colour tag stays") << "a <font color=#fff" << "a <font color=#fff";
-    QTest::newRow("capital tags are text") << "<I>x</I>" << "<I>x</I>";
+    QTest::newRow("bold and underline") << "<b>B</b> <u>U</u>"
+                                        << "B U";
+    QTest::newRow("unclosed colour tag stays") << "a <font color=#fff"
+                                               << "a <font color=#fff";
+    QTest::newRow("capital tags are text") << "<I>x</I>"
+                                           << "<I>x</I>";
     QTest::newRow("music note") << kNote + " la la " + kNote << "^ la la ^";
     QTest::newRow("accents kept") << QString::fromUtf8("Café Grüße") << QString::fromUtf8("Café Grüße");
     QTest::newRow("not in the code page") << QString::fromUtf8("Ж") << "?";
@@ -285,12 +298,15 @@ void TestSubtitleFile::srtMarkup() {
 void TestSubtitleFile::vttMarkup_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("voice and class") << "<v Bob>Hi</v> <c.red>there</c>" << "Hi there";
+    QTest::newRow("voice and class") << "<v Bob>Hi</v> <c.red>there</c>"
+                                     << "Hi there";
     QTest::newRow("italic with class") << "<i.x>So</i> it" << kToggle + "So" + kToggle + " it";
-    QTest::newRow("timestamp tag") << "one <00:00:01.500>two" << "one two";
+    QTest::newRow("timestamp tag") << "one <00:00:01.500>two"
+                                   << "one two";
     QTest::newRow("entities") << "a &amp; b &lt;c&gt; &#233; &#x263A; &bogus;"
                               << QString::fromUtf8("a & b <c> é ? &bogus;");
-    QTest::newRow("lone angle") << "a < b" << "a < b";
+    QTest::newRow("lone angle") << "a < b"
+                                << "a < b";
 }
 
 void TestSubtitleFile::vttMarkup() {
@@ -311,7 +327,9 @@ void TestSubtitleFile::exportTimesAndText() {
     const QString out = QString::fromUtf8(ExportSrt(s));
     const QString expected = "1\r\n00:00:00,000 --> 00:00:01,990\r\nTwo <i>word</i> here\r\n\r\n"
                              "2\r\n00:00:02,000 --> 00:00:02,000\r\n<i>open to the end</i>\r\n\r\n"
-                             "3\r\n00:00:02,000 --> 00:00:03,490\r\nCO: a comment " + kNote + "\r\n\r\n"
+                             "3\r\n00:00:02,000 --> 00:00:03,490\r\nCO: a comment " +
+                             kNote +
+                             "\r\n\r\n"
                              "4\r\n00:00:03,500 --> 00:00:03,500\r\n\r\n\r\n";
     QCOMPARE(out, expected);
 }
@@ -363,7 +381,8 @@ void TestSubtitleFile::damagedFilesStopAtTheBadLine() {
     QVERIFY(r.Error.startsWith(QStringLiteral("Line %1: ").arg(r.FailedLine)));
     // Started as an automatic run, never stopped: no STOP AUTO line anywhere.
     QVERIFY(s.IsAutoStart(1));
-    for (int row = 2; row < s.RowCount(); ++row) QVERIFY2(!s.IsAutoStop(row), qPrintable(QString::number(row)));
+    for (int row = 2; row < s.RowCount(); ++row)
+        QVERIFY2(!s.IsAutoStop(row), qPrintable(QString::number(row)));
     QCOMPARE(s.CurrentRow(), 1);
     if (subtitlesKept < 0) return;
     // The subtitles before the bad one are there in full.
@@ -429,13 +448,14 @@ void TestSubtitleFile::webVttBlocks() {
     CaptionScript s;
     const TImportResult r = ImportVtt(s, text);
     QVERIFY2(r.Complete, qPrintable(r.Error));
-    const QList<QStringList> expected = {EmptyRow(),
-                                         MarkerRow("START AUTO"),
-                                         SubtitleRow("1", "3.250", "Hello & welcome"),
-                                         SubtitleRow("2", "1.750", kToggle + "Two" + kToggle + " lines of <text>"),
-                                         SubtitleRow("3", "", QString::fromUtf8("^ Café")),
-                                         MarkerRow("STOP AUTO"),
-                                         EmptyRow()};
+    const QList<QStringList> expected = {
+        EmptyRow(),
+        MarkerRow("START AUTO"),
+        SubtitleRow("1", "3.250", "Hello & welcome"),
+        SubtitleRow("2", "1.750", kToggle + "Two" + kToggle + " lines of <text>"),
+        SubtitleRow("3", "", QString::fromUtf8("^ Café")),
+        MarkerRow("STOP AUTO"),
+        EmptyRow()};
     QCOMPARE(Rows(s), expected);
 }
 
@@ -509,8 +529,8 @@ void TestSubtitleFile::randomStartTimesAgainstModel() {
         for (int k = 0; k < n; ++k) {
             const qint64 end = std::min<qint64>(starts[k] + 1500, 86399999);
             if (format == int(EFormat::Srt)) {
-                text += QString::number(k + 1) + "\r\n" + PlainSrtTime(starts[k]) + " --> " + PlainSrtTime(end) +
-                        "\r\ncue " + QString::number(k) + "\r\n\r\n";
+                text += QString::number(k + 1) + "\r\n" + PlainSrtTime(starts[k]) + " --> " +
+                        PlainSrtTime(end) + "\r\ncue " + QString::number(k) + "\r\n\r\n";
             } else {
                 // Hours written or not, identifiers and settings now and then.
                 auto vtt = [&](qint64 ms) {
@@ -528,9 +548,13 @@ void TestSubtitleFile::randomStartTimesAgainstModel() {
         QCOMPARE(r.Subtitles, n);
         const QStringList model = ModelTimings(starts);
         for (int k = 0; k < n; ++k) {
-            QVERIFY2(s.Cell(CaptionScript::ColTiming, k + 2) == model[k], QByteArray(seedText + " round " + QByteArray::number(round) + " line " + QByteArray::number(k + 1) +
-                         ": " + s.Cell(CaptionScript::ColTiming, k + 2).toUtf8() + " != " + model[k].toUtf8()).constData());
-            QVERIFY2(s.Cell(CaptionScript::ColCaption, k + 2) == "cue " + QString::number(k), QByteArray(seedText).constData());
+            QVERIFY2(s.Cell(CaptionScript::ColTiming, k + 2) == model[k],
+                     QByteArray(seedText + " round " + QByteArray::number(round) + " line " +
+                                QByteArray::number(k + 1) + ": " +
+                                s.Cell(CaptionScript::ColTiming, k + 2).toUtf8() + " != " + model[k].toUtf8())
+                         .constData());
+            QVERIFY2(s.Cell(CaptionScript::ColCaption, k + 2) == "cue " + QString::number(k),
+                     QByteArray(seedText).constData());
         }
         QVERIFY2(s.IsAutoStop(n + 2), QByteArray(seedText).constData());
     }
@@ -547,8 +571,8 @@ void TestSubtitleFile::randomTimingCellsAgainstModel() {
     const QByteArray seedText = "seed " + QByteArray::number(seed);
     // The export read by a plain parser: "n", "start --> end", text, empty; times as numbers.
     const QString sep = format == int(EFormat::Vtt) ? "\\." : ",";
-    const QRegularExpression timeLine("^(\\d{2,}):(\\d{2}):(\\d{2})" + sep + "(\\d{3}) --> (\\d{2,}):(\\d{2}):(\\d{2})" +
-                                      sep + "(\\d{3})$");
+    const QRegularExpression timeLine("^(\\d{2,}):(\\d{2}):(\\d{2})" + sep +
+                                      "(\\d{3}) --> (\\d{2,}):(\\d{2}):(\\d{2})" + sep + "(\\d{3})$");
     for (int round = 0; round < 200; ++round) {
         CaptionScript s;
         QList<qint64> durations; // the model's milliseconds per exported line
@@ -558,18 +582,34 @@ void TestSubtitleFile::randomTimingCellsAgainstModel() {
             qint64 ms = 0;
             QString cell;
             switch (rng.bounded(0, 8)) {
-            case 0: cell = ""; break;
-            case 1: cell = "n/a"; break;
-            case 2: cell = "-" + QString::number(rng.bounded(1, 100)); break;
-            case 3: cell = "1e12"; ms = 86400000; break;
-            case 4: ms = rng.bounded(0, 10); cell = QString::asprintf("%.3f", ms / 1000.0); break;
-            default: ms = rng.bounded(0, 600000); cell = QString::asprintf("%8.3f", ms / 1000.0); break;
+            case 0:
+                cell = "";
+                break;
+            case 1:
+                cell = "n/a";
+                break;
+            case 2:
+                cell = "-" + QString::number(rng.bounded(1, 100));
+                break;
+            case 3:
+                cell = "1e12";
+                ms = 86400000;
+                break;
+            case 4:
+                ms = rng.bounded(0, 10);
+                cell = QString::asprintf("%.3f", ms / 1000.0);
+                break;
+            default:
+                ms = rng.bounded(0, 600000);
+                cell = QString::asprintf("%8.3f", ms / 1000.0);
+                break;
             }
             const bool marker = rng.bounded(0, 10) == 0;
             s.SetCell(CaptionScript::ColLine, row, QString::number(row));
             s.SetCell(CaptionScript::ColTiming, row, cell);
             s.SetCell(CaptionScript::ColCaption, row,
-                      marker ? (rng.bounded(0, 2) ? "START AUTO" : "STOP AUTO") : "line " + QString::number(row));
+                      marker ? (rng.bounded(0, 2) ? "START AUTO" : "STOP AUTO")
+                             : "line " + QString::number(row));
             if (!marker) {
                 durations << ms;
                 exportedRows << row;
@@ -584,14 +624,19 @@ void TestSubtitleFile::randomTimingCellsAgainstModel() {
             QVERIFY2(m.hasMatch(), QByteArray(seedText + " " + out.value(at + 1).toUtf8()).constData());
             auto ms = [&](int i) {
                 return ((m.captured(i).toLongLong() * 60 + m.captured(i + 1).toLongLong()) * 60 +
-                        m.captured(i + 2).toLongLong()) * 1000 + m.captured(i + 3).toLongLong();
+                        m.captured(i + 2).toLongLong()) *
+                           1000 +
+                       m.captured(i + 3).toLongLong();
             };
             const qint64 start = running;
             running += durations[k];
             const qint64 end = durations[k] == 0 ? running : std::max(start, running - 10);
-            QVERIFY2(ms(1) == start && ms(5) == end, QByteArray(seedText + " round " + QByteArray::number(round) + " line " + QByteArray::number(k + 1) +
-                         ": " + out.value(at + 1).toUtf8()).constData());
-            QVERIFY2(out.value(at + 2) == "line " + QString::number(exportedRows[k]), QByteArray(seedText).constData());
+            QVERIFY2(ms(1) == start && ms(5) == end,
+                     QByteArray(seedText + " round " + QByteArray::number(round) + " line " +
+                                QByteArray::number(k + 1) + ": " + out.value(at + 1).toUtf8())
+                         .constData());
+            QVERIFY2(out.value(at + 2) == "line " + QString::number(exportedRows[k]),
+                     QByteArray(seedText).constData());
             QVERIFY2(out.value(at + 3).isEmpty(), QByteArray(seedText).constData());
         }
         QVERIFY2(at == out.size() - 1 && out.last().isEmpty(), QByteArray(seedText).constData());
@@ -616,7 +661,8 @@ void TestSubtitleFile::randomScriptsRoundTrip() {
             // Up to 24 lines of under 50 minutes: the run stays within a day, as SRT times must.
             const qint64 ms = rng.bounded(0, 4) == 0 ? 0 : rng.bounded(1, 3000000);
             const QString caption = RandomCaption(rng, EFormat(format));
-            original.SetCell(CaptionScript::ColTiming, row, ms ? QString::asprintf("%8.3f", ms / 1000.0) : "");
+            original.SetCell(CaptionScript::ColTiming, row,
+                             ms ? QString::asprintf("%8.3f", ms / 1000.0) : "");
             original.SetCell(CaptionScript::ColCaption, row, caption);
             original.SetCell(CaptionScript::ColBright, row, "100");
             captions << caption;
@@ -634,17 +680,22 @@ void TestSubtitleFile::randomScriptsRoundTrip() {
             QString caption = captions[k];
             caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
             if (caption.count(kToggle) % 2) caption += kToggle;
-            const QString timing = k + 1 < lines ? QString::asprintf("%lld.%03lld", durations[k] / 1000, durations[k] % 1000)
-                                   : lines == 1  ? QStringLiteral("0.000")
-                                                 : QString();
+            const QString timing =
+                k + 1 < lines ? QString::asprintf("%lld.%03lld", durations[k] / 1000, durations[k] % 1000)
+                : lines == 1  ? QStringLiteral("0.000")
+                              : QString();
             const QStringList expected = SubtitleRow(QString::number(k + 1), timing, caption);
-            QVERIFY2(RowOf(back, k + 2) == expected, QByteArray(seedText + " round " + QByteArray::number(round) + " line " + QByteArray::number(k + 1) +
-                         ": " + RowOf(back, k + 2).join('|').toUtf8() + " != " + expected.join('|').toUtf8()).constData());
+            QVERIFY2(RowOf(back, k + 2) == expected,
+                     QByteArray(seedText + " round " + QByteArray::number(round) + " line " +
+                                QByteArray::number(k + 1) + ": " + RowOf(back, k + 2).join('|').toUtf8() +
+                                " != " + expected.join('|').toUtf8())
+                         .constData());
         }
         // And out again: every subtitle starts when it did. The empty line an import leaves
         // after STOP AUTO goes out too, as an empty subtitle at the last one's start.
         QStringList again = StartTimes(Export(back, EFormat(format)));
-        QVERIFY2(again.size() == lines + 1 && again.last() == again.at(lines - 1), QByteArray(seedText).constData());
+        QVERIFY2(again.size() == lines + 1 && again.last() == again.at(lines - 1),
+                 QByteArray(seedText).constData());
         again.removeLast();
         QVERIFY2(again == StartTimes(file), QByteArray(seedText).constData());
     }
