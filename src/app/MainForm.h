@@ -72,6 +72,9 @@ public:
     void InsertCaptions1Click();
     bool Save1Click(); // false when nothing was saved
     void SaveAs1Click();
+    // File > Import Text / Export > "Subtitle Workshop": SRT and WebVTT (MainFormSubtitles.cpp).
+    void SubtitleWorkshop1Click();
+    void ExportSRT1Click();
     // "Auto number lines": FromMenu asks first.
     void Autonumberlines1Click(bool fromMenu);
     // Loads a script file as Open, reopen, Open backups and the command line do.
@@ -272,6 +275,8 @@ private:
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();
+    // Makes the subtitle import and export items available and binds them.
+    void ConnectSubtitles();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
