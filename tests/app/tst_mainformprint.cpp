@@ -56,7 +56,7 @@ QColor CaptionCellColour(TCaptionGrid* grid, int row) {
     const QModelIndex index = grid->model()->index(row - 1, CaptionScript::ColCaption);
     const QRect r = grid->visualRect(index);
     const QImage image = grid->viewport()->grab().toImage();
-    return image.pixelColor(r.right() - 3, r.center().y());
+    return image.pixelColor(std::min(r.right(), image.width() - 1) - 3, r.center().y());
 }
 
 } // namespace
@@ -124,7 +124,10 @@ void TstMainFormPrint::menuItemsAreAvailable() {
 }
 
 void TstMainFormPrint::printPreviewPrintsTheScript() {
-    Start(3); // three lines and the trailing empty line
+    Start(3);
+    // Three lines and the trailing empty line the editor keeps.
+    FSession->Script().SetRowCount(5);
+    FSession->Script().SetChanged(false);
     TPrintForm* print = FForm->PrintForm();
     UsePdf(print);
     QString title;
@@ -134,7 +137,7 @@ void TstMainFormPrint::printPreviewPrintsTheScript() {
         title = print->windowTitle();
         pages = print->Layout().PageCount();
         endPage = print->EndPage->value();
-        QTest::mouseClick(print->ShowLineNumbers, Qt::LeftButton);
+        print->ShowLineNumbers->click();
         printed = print->PrintClick();
         QTest::mouseClick(print->BitBtn1, Qt::LeftButton);
     });
@@ -149,6 +152,7 @@ void TstMainFormPrint::printPreviewPrintsTheScript() {
     QStringList lines;
     for (const QString& l : text.at(0).split(QLatin1Char('\n')))
         if (!l.trimmed().isEmpty() && !l.contains(QStringLiteral("Page 1"))) lines << l.trimmed();
+    QVERIFY2(lines.size() == 4, qPrintable(text.at(0)));
     QCOMPARE(lines, (QStringList{QStringLiteral("1 ---- Caption 1"), QStringLiteral("2 ---- Caption 2"),
                                  QStringLiteral("3 ---- Caption 3"), QStringLiteral("4 ----")}));
     // The script is only read.
@@ -173,7 +177,7 @@ void TstMainFormPrint::printRangeCopiesAndPrintAll() {
         print->PrintClick();
         rangeHeaders = Headers(PdfPages(Pdf()));
         // "Print All" puts the range back to every page, and every page prints.
-        QTest::mouseClick(print->PrintAll, Qt::LeftButton);
+        print->PrintAll->click();
         startAfterAll = print->StartPage->value();
         endAfterAll = print->EndPage->value();
         print->Copies->setValue(1);
@@ -211,7 +215,8 @@ void TstMainFormPrint::displayColoursShowAtOnceAndSurviveARestart() {
     QCOMPARE(FSession->Settings().Caption.Background, TColourRef(0xC04020));
 
     // A restart: the window closes (writing its settings) and a new one reads them.
-    FForm->close();
+    FSession->Script().SetChanged(false);
+    QVERIFY(FForm->close());
     FForm.reset();
     FSession.reset();
     apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir), std::make_unique<TScriptedPrompts>(FAnswers),
