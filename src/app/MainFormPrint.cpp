@@ -15,11 +15,13 @@
 void TMainForm::ConnectPrint() {
     FPrintForm = new TPrintForm(FSession.Script(), this);
     FFontSetupDialog = new TFontSetupDialog(FSession.Settings(), FSession.Store(), *CaptionGrid, this);
-    FKeyMapForm = new TKeyMapForm(FSession.SignFonts(), [this] { return FontComboBox->currentText(); }, this);
+    FKeyMapForm = new TKeyMapForm(
+        FSession.SignFonts(), [this] { return FontComboBox->currentText(); }, this);
 
     connect(MakeAvailable(File1, QStringLiteral("Print Preview")), &QAction::triggered, this,
             &TMainForm::Print1Click);
-    connect(MakeAvailable(File1, QStringLiteral("Print Setup")), &QAction::triggered, this, &TMainForm::P1Click);
+    connect(MakeAvailable(File1, QStringLiteral("Print Setup")), &QAction::triggered, this,
+            &TMainForm::P1Click);
     connect(MakeAvailable(Edit1, QStringLiteral("Show Character Map")), &QAction::triggered, this,
             &TMainForm::ShowCharacterMapClick);
     connect(MakeAvailable(Communications1, QStringLiteral("Set Display Font")), &QAction::triggered, this,

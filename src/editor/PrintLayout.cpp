@@ -70,10 +70,12 @@ QList<int> PrintPageSequence(int pageCount, bool printRange, int startPage, int 
     copies = std::max(copies, 1);
     if (collate) {
         for (int c = 0; c < copies; ++c)
-            for (int p = first; p <= last; ++p) sequence.append(p);
+            for (int p = first; p <= last; ++p)
+                sequence.append(p);
     } else {
         for (int p = first; p <= last; ++p)
-            for (int c = 0; c < copies; ++c) sequence.append(p);
+            for (int c = 0; c < copies; ++c)
+                sequence.append(p);
     }
     return sequence;
 }
@@ -85,22 +87,23 @@ QFont DefaultPrintFont() {
     return font;
 }
 
-TPrintLayout LayoutPrintLines(const QStringList& lines, const QFont& printFont, const TPageGeometry& geometry) {
+TPrintLayout LayoutPrintLines(const QStringList& lines, const QFont& printFont,
+                              const TPageGeometry& geometry) {
     TPrintLayout layout;
     layout.Geometry = geometry;
     layout.Margins = PrintMargins(geometry);
     layout.TextRect = PrintTextRect(geometry);
     layout.Font = printFont;
     // The font keeps its size on paper: points to the printer's dots.
-    const qreal points = printFont.pointSizeF() > 0 ? printFont.pointSizeF()
-                                                     : printFont.pixelSize() * 72.0 / 96.0;
+    const qreal points =
+        printFont.pointSizeF() > 0 ? printFont.pointSizeF() : printFont.pixelSize() * 72.0 / 96.0;
     layout.Font.setPixelSize(std::max(1, int(std::lround(points * geometry.DpiY / 72.0))));
     const QFontMetrics metrics(layout.Font);
     layout.LineHeight = std::max(metrics.lineSpacing(), 1);
     layout.Ascent = metrics.ascent();
     layout.Lines = lines;
-    layout.Pages = PaginatePrintLines(int(lines.size()),
-                                      PrintLinesPerPage(layout.TextRect.height(), layout.LineHeight));
+    layout.Pages =
+        PaginatePrintLines(int(lines.size()), PrintLinesPerPage(layout.TextRect.height(), layout.LineHeight));
     return layout;
 }
 
@@ -113,14 +116,15 @@ void DrawPrintPage(QPainter& painter, const TPrintLayout& layout, int pageIndex)
     const QString header = PrintPageHeader(pageIndex);
     const QRect& printable = layout.Geometry.Printable;
     const int headerWidth = QFontMetrics(layout.Font).horizontalAdvance(header);
-    painter.drawText(QPoint(printable.left() + printable.width() - headerWidth, printable.top() + layout.Ascent),
-                     header);
+    painter.drawText(
+        QPoint(printable.left() + printable.width() - headerWidth, printable.top() + layout.Ascent), header);
     // The lines, one below the other; a line wider than the text area is cut at its edge.
     painter.setClipRect(layout.TextRect);
     const TPrintPage& page = layout.Pages.at(pageIndex);
     for (int i = 0; i < page.LineCount; ++i)
-        painter.drawText(QPoint(layout.TextRect.left(), layout.TextRect.top() + i * layout.LineHeight + layout.Ascent),
-                         layout.Lines.at(page.FirstLine + i));
+        painter.drawText(
+            QPoint(layout.TextRect.left(), layout.TextRect.top() + i * layout.LineHeight + layout.Ascent),
+            layout.Lines.at(page.FirstLine + i));
     painter.restore();
 }
 
@@ -161,6 +165,7 @@ bool PrintPages(QPagedPaintDevice& device, const TPrintLayout& layout, const QLi
 
 bool PrintAllPages(QPagedPaintDevice& device, const TPrintLayout& layout) {
     QList<int> all;
-    for (int i = 0; i < layout.PageCount(); ++i) all.append(i);
+    for (int i = 0; i < layout.PageCount(); ++i)
+        all.append(i);
     return PrintPages(device, layout, all);
 }

@@ -91,7 +91,8 @@ struct TPrintLayout {
 };
 
 // Lays Lines out in PrintFont (its point size is kept on paper) on pages of Geometry.
-TPrintLayout LayoutPrintLines(const QStringList& lines, const QFont& printFont, const TPageGeometry& geometry);
+TPrintLayout LayoutPrintLines(const QStringList& lines, const QFont& printFont,
+                              const TPageGeometry& geometry);
 
 // Draws page PageIndex of Layout with Painter, whose coordinates are the geometry's dots.
 void DrawPrintPage(QPainter& painter, const TPrintLayout& layout, int pageIndex);

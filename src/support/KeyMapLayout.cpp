@@ -15,7 +15,8 @@ int KeyMapFontIndex(const QStringList& names, const QString& selectorText) {
 TKeyMapLayout LayoutKeyMap(const CustomFont& font) {
     TKeyMapLayout layout;
     int widest = 0;
-    for (int c = kKeyMapFirstCode; c <= kKeyMapLastCode; ++c) widest = std::max(widest, font.ChWidth[size_t(c)]);
+    for (int c = kKeyMapFirstCode; c <= kKeyMapLastCode; ++c)
+        widest = std::max(widest, font.ChWidth[size_t(c)]);
     layout.CellWidth = widest + 4;
     layout.RowPitch = font.ChHeight + 8;
     const QRect strip = font.Image.rect();

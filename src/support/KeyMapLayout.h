@@ -28,8 +28,8 @@ struct TKeyMapCell {
 };
 
 struct TKeyMapLayout {
-    int CellWidth = 0; // widest glyph of codes 32..255 plus 4
-    int RowPitch = 0;  // font height plus 8
+    int CellWidth = 0;        // widest glyph of codes 32..255 plus 4
+    int RowPitch = 0;         // font height plus 8
     QList<TKeyMapCell> Cells; // codes 32..255 in order
     int Bottom = 0;           // y just below the lowest glyph
     int Right = 0;            // x just right of the rightmost glyph

@@ -47,7 +47,8 @@ QStringList PdfPages(const QString& pdf) {
 QStringList Headers(const QStringList& pages) {
     QStringList headers;
     static const QRegularExpression re(QStringLiteral("Page \\d+"));
-    for (const QString& page : pages) headers << re.match(page).captured(0);
+    for (const QString& page : pages)
+        headers << re.match(page).captured(0);
     return headers;
 }
 
@@ -191,7 +192,8 @@ void TstMainFormPrint::printRangeCopiesAndPrintAll() {
     QCOMPARE(startAfterAll, 1);
     QCOMPARE(endAfterAll, pages);
     QCOMPARE(allHeaders.size(), pages);
-    for (int i = 0; i < pages; ++i) QCOMPARE(allHeaders.at(i), QStringLiteral("Page %1").arg(i + 1));
+    for (int i = 0; i < pages; ++i)
+        QCOMPARE(allHeaders.at(i), QStringLiteral("Page %1").arg(i + 1));
 }
 
 void TstMainFormPrint::displayColoursShowAtOnceAndSurviveARestart() {
@@ -219,7 +221,8 @@ void TstMainFormPrint::displayColoursShowAtOnceAndSurviveARestart() {
     QVERIFY(FForm->close());
     FForm.reset();
     FSession.reset();
-    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir), std::make_unique<TScriptedPrompts>(FAnswers),
+    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                         std::make_unique<TScriptedPrompts>(FAnswers),
                          FDir->filePath(QStringLiteral("show.lvc")));
     FForm->EnterEditMode();
     QCOMPARE(FSession->Settings().Caption.Background, TColourRef(0xC04020));

@@ -6,8 +6,8 @@
 
 #include <QPdfWriter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +115,8 @@ private slots:
         QTest::newRow("range past the end") << 3 << true << 2 << 9 << 1 << false << QList<int>{1, 2};
         QTest::newRow("start after end") << 3 << true << 3 << 2 << 1 << false << QList<int>{};
         QTest::newRow("copies collated") << 2 << false << 1 << 1 << 3 << true << QList<int>{0, 1, 0, 1, 0, 1};
-        QTest::newRow("copies uncollated") << 2 << false << 1 << 1 << 3 << false << QList<int>{0, 0, 0, 1, 1, 1};
+        QTest::newRow("copies uncollated")
+            << 2 << false << 1 << 1 << 3 << false << QList<int>{0, 0, 0, 1, 1, 1};
         QTest::newRow("range copies") << 4 << true << 2 << 3 << 2 << true << QList<int>{1, 2, 1, 2};
         QTest::newRow("no copies is one") << 1 << false << 1 << 1 << 0 << false << QList<int>{0};
     }
@@ -150,7 +151,8 @@ private slots:
                 y += lineHeight;
             }
             if (model.isEmpty()) model.append({0, 0});
-            const QList<TPrintPage> got = PaginatePrintLines(lineCount, PrintLinesPerPage(textHeight, lineHeight));
+            const QList<TPrintPage> got =
+                PaginatePrintLines(lineCount, PrintLinesPerPage(textHeight, lineHeight));
             if (got != model)
                 QFAIL(qPrintable(QStringLiteral("seed %1 round %2: %3 lines of %4 in %5: %6 pages, model %7")
                                      .arg(seed)
@@ -179,10 +181,12 @@ private slots:
             QList<int> model;
             const int n = std::max(copies, 1);
             if (collate)
-                for (int c = 0; c < n; ++c) model += wanted;
+                for (int c = 0; c < n; ++c)
+                    model += wanted;
             else
                 for (int p : wanted)
-                    for (int c = 0; c < n; ++c) model.append(p);
+                    for (int c = 0; c < n; ++c)
+                        model.append(p);
             if (PrintPageSequence(pages, range, start, end, copies, collate) != model)
                 QFAIL(qPrintable(QStringLiteral("seed %1 round %2").arg(seed).arg(round)));
         }
@@ -190,7 +194,8 @@ private slots:
 
     void layoutFillsPages() {
         QStringList lines;
-        for (int i = 1; i <= 200; ++i) lines << QStringLiteral("line %1 ").arg(i);
+        for (int i = 1; i <= 200; ++i)
+            lines << QStringLiteral("line %1 ").arg(i);
         const TPrintLayout layout = LayoutPrintLines(lines, DefaultPrintFont(), TPageGeometry::Reference());
         // 14.25 points at 300 dots per inch: about 59 dots a line; the reference text area is
         // 3171 dots high.
@@ -234,8 +239,7 @@ private slots:
         const TPrintLayout layout =
             LayoutPrintLines(BuildPrintLines(s, numbers), DefaultPrintFont(), TPageGeometry::Reference());
         QVERIFY(layout.PageCount() >= 3);
-        const QList<int> sequence =
-            PrintPageSequence(layout.PageCount(), range, start, end, copies, collate);
+        const QList<int> sequence = PrintPageSequence(layout.PageCount(), range, start, end, copies, collate);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.pdf"));
         PrintToPdf(path, layout, sequence);

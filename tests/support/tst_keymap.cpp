@@ -26,7 +26,8 @@ CustomFont SyntheticFont() {
     font.Image = QImage(x, 16, QImage::Format_RGB32);
     for (int c = 0; c < 256; ++c)
         for (int dx = 0; dx < font.ChWidth[size_t(c)]; ++dx)
-            for (int y = 0; y < 16; ++y) font.Image.setPixel(font.StartPos[size_t(c)] + dx, y, qRgb(c, y, dx));
+            for (int y = 0; y < 16; ++y)
+                font.Image.setPixel(font.StartPos[size_t(c)] + dx, y, qRgb(c, y, dx));
     return font;
 }
 
@@ -50,8 +51,8 @@ private slots:
         QCOMPARE(a.Code, 0x41);
         QCOMPARE(a.Pos, QPoint(14, 48));
         QCOMPARE(a.Size, QSize(6, 16));
-        QCOMPARE(layout.Cells.first().Pos, QPoint(0, 0));                 // 0x20: first row
-        QCOMPARE(layout.Cells.last().Pos, QPoint(15 * 14, 13 * 24));      // 0xFF: fourteenth row
+        QCOMPARE(layout.Cells.first().Pos, QPoint(0, 0));            // 0x20: first row
+        QCOMPARE(layout.Cells.last().Pos, QPoint(15 * 14, 13 * 24)); // 0xFF: fourteenth row
         QCOMPARE(layout.Cells.at(0xC9 - 32).Size, QSize(10, 16));
         QCOMPARE(layout.Bottom, 13 * 24 + 16);
         // Every glyph is a copy of its own columns of the strip.
@@ -66,8 +67,10 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("character");
-        QTest::newRow("space") << 0x20 << "$20" << " ";
-        QTest::newRow("A") << 0x41 << "$41" << "A";
+        QTest::newRow("space") << 0x20 << "$20"
+                               << " ";
+        QTest::newRow("A") << 0x41 << "$41"
+                           << "A";
         QTest::newRow("euro") << 0x80 << "$80" << QString(QChar(0x20AC));
         QTest::newRow("e acute") << 0xE9 << "$E9" << QString(QChar(0xE9));
         QTest::newRow("last") << 0xFF << "$FF" << QString(QChar(0xFF));
@@ -89,7 +92,8 @@ private slots:
         QTest::newRow("no match: the first") << seven << "zz" << 0;
         QTest::newRow("empty selector") << seven << "" << 0;
         QTest::newRow("first of two equal") << QStringList{"a", "x", "x", "d"} << "x" << 1;
-        QTest::newRow("at most seven looked at") << QStringList{"a", "b", "c", "d", "e", "f", "g", "h"} << "h" << 0;
+        QTest::newRow("at most seven looked at")
+            << QStringList{"a", "b", "c", "d", "e", "f", "g", "h"} << "h" << 0;
     }
     void fontChoice() {
         QFETCH(QStringList, names);
@@ -107,7 +111,8 @@ private slots:
         const CustomFont& font = FFonts.Font(1);
         const TKeyMapLayout layout = LayoutKeyMap(font);
         TKeyMapImage* a = form.Image('A');
-        QCOMPARE(a->geometry(), QRect(layout.Cells.at('A' - 32).Pos, QSize(font.ChWidth['A'], font.ChHeight)));
+        QCOMPARE(a->geometry(),
+                 QRect(layout.Cells.at('A' - 32).Pos, QSize(font.ChWidth['A'], font.ChHeight)));
         QCOMPARE(a->toolTip(), QStringLiteral("$41"));
         // The glyph shows the sign's own pixels.
         QCOMPARE(a->pixmap().toImage().convertToFormat(QImage::Format_RGB32),

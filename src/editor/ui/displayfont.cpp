@@ -68,9 +68,8 @@ TFontSetupDialog::TFontSetupDialog(TSettings& settings, QSettings& store, TCapti
         bl->addWidget(sample, 0, 0, 1, 2, Qt::AlignTop);
         for (int b = 0; b < 2; ++b) {
             const int index = g * 2 + b;
-            Button[index] = new QPushButton(b == 0 ? QStringLiteral("Set Font Colour")
-                                                   : QStringLiteral("Set Background Colour"),
-                                            box);
+            Button[index] = new QPushButton(
+                b == 0 ? QStringLiteral("Set Font Colour") : QStringLiteral("Set Background Colour"), box);
             Button[index]->setObjectName(QStringLiteral("Button%1").arg(index + 1));
             connect(Button[index], &QPushButton::clicked, this, [this, index] { ButtonClick(index); });
             bl->addWidget(Button[index], 1, b);
@@ -109,7 +108,8 @@ void TFontSetupDialog::FormShow() {
         const QSignalBlocker b2(FontSize);
         JvFontComboBox1->setCurrentFont(QFont(gridFont.family()));
         // The combo box lists installed families only; keep the grid's name when it is not one.
-        if (JvFontComboBox1->currentText() != gridFont.family()) JvFontComboBox1->setEditText(gridFont.family());
+        if (JvFontComboBox1->currentText() != gridFont.family())
+            JvFontComboBox1->setEditText(gridFont.family());
         FontSize->setValue(gridFont.pointSize() > 0 ? gridFont.pointSize() : FSettings.CaptionGridFontSize);
     }
     RefreshShowSample();
@@ -143,7 +143,8 @@ void TFontSetupDialog::RefreshShowSample() {
 }
 
 TColourRef& TFontSetupDialog::ColourOf(int index) {
-    TColourPair* pairs[4] = {&FSettings.Caption, &FSettings.Comment, &FSettings.Overlength, &FSettings.ShowMode};
+    TColourPair* pairs[4] = {&FSettings.Caption, &FSettings.Comment, &FSettings.Overlength,
+                             &FSettings.ShowMode};
     TColourPair& pair = *pairs[index / 2];
     return index % 2 == 0 ? pair.Text : pair.Background;
 }
@@ -152,7 +153,8 @@ void TFontSetupDialog::ButtonClick(int index) {
     if (index < 0 || index > 7) return;
     LogFileAdd(QStringLiteral("Button%1Click").arg(index + 1));
     QColor colour = ToColor(ColourOf(index));
-    const QString title = index % 2 == 0 ? QStringLiteral("Font Colour") : QStringLiteral("Background Colour");
+    const QString title =
+        index % 2 == 0 ? QStringLiteral("Font Colour") : QStringLiteral("Background Colour");
     if (PickColour && PickColour(colour, title, this)) {
         ColourOf(index) = ToRef(colour);
         ApplyColoursToGrid();
