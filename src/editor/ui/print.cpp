@@ -227,7 +227,7 @@ void TPrintForm::ChooseFontClick() {
 }
 
 bool TPrintForm::PrinterSetup() {
-    LogFileAdd(QStringLiteral("P1Click"));
+    LogFileAdd(QStringLiteral("PrinterSetup"));
     return RunPrinterSetup && RunPrinterSetup(FPrinter, this);
 }
 
