@@ -167,8 +167,29 @@ void TstMainFormPrint::printRangeCopiesAndPrintAll() {
     int pages = 0;
     QStringList rangeHeaders, allHeaders;
     int startAfterAll = 0, endAfterAll = 0;
+    QList<int> previewPages;
+    int pagesInLargerFont = 0, endInLargerFont = 0;
     QTimer::singleShot(0, this, [&] {
         pages = print->Layout().PageCount();
+        // The preview pages forward and back.
+        previewPages << print->PreviewPage();
+        print->Next->click();
+        previewPages << print->PreviewPage();
+        print->Prior->click();
+        previewPages << print->PreviewPage();
+        // A larger print font lays the text out on more pages.
+        print->RunFontDialog = [](QFont& font, QWidget*) {
+            font.setPointSizeF(font.pointSizeF() * 2);
+            return true;
+        };
+        print->ChooseFont->click();
+        pagesInLargerFont = print->Layout().PageCount();
+        endInLargerFont = print->EndPage->value();
+        print->RunFontDialog = [](QFont& font, QWidget*) {
+            font = DefaultPrintFont();
+            return true;
+        };
+        print->ChooseFont->click();
         // Pages 2 to 3, two collated copies.
         print->PrintRange->setChecked(true);
         print->EndPage->setValue(3);
@@ -188,6 +209,9 @@ void TstMainFormPrint::printRangeCopiesAndPrintAll() {
     });
     FForm->Print1Click();
     QVERIFY(pages >= 4);
+    QCOMPARE(previewPages, (QList<int>{1, 2, 1}));
+    QVERIFY(pagesInLargerFont > pages);
+    QCOMPARE(endInLargerFont, pagesInLargerFont);
     QCOMPARE(rangeHeaders, (QStringList{"Page 2", "Page 3", "Page 2", "Page 3"}));
     QCOMPARE(startAfterAll, 1);
     QCOMPARE(endAfterAll, pages);
