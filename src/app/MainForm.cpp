@@ -121,6 +121,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
             [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
     ConnectShowEngine();
     ConnectSubtitles();
+    ConnectPrint();
     UpdateCaption();
 }
 

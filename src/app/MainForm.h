@@ -39,6 +39,9 @@ class TDMXSetup;
 class TOutputStatusForm;
 class TQuickTextWindow;
 class TScriptCommands;
+class TPrintForm;
+class TFontSetupDialog;
+class TKeyMapForm;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -184,6 +187,14 @@ public:
     TDMXSetup* DMXSetup() { return FDMXSetup; }
     // Puts the selected line in the middle of the grid.
     void CentreRow(int row);
+    // Printing, the display font and colours, the character map (MainFormPrint.cpp).
+    void Print1Click();
+    void P1Click();
+    void SetDisplayFont1Click();
+    void ShowCharacterMapClick();
+    TPrintForm* PrintForm() { return FPrintForm; }
+    TFontSetupDialog* FontSetupDialog() { return FFontSetupDialog; }
+    TKeyMapForm* KeyMapForm() { return FKeyMapForm; }
 
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
@@ -277,6 +288,7 @@ private:
     void ConnectShowEngine();
     // Makes the subtitle import and export items available and binds them.
     void ConnectSubtitles();
+    void ConnectPrint();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -314,6 +326,9 @@ private:
     TDMXSetup* FDMXSetup = nullptr;
     TOutputStatusForm* FOutputStatus = nullptr;
     TQuickTextWindow* FQuickTextWindow = nullptr;
+    TPrintForm* FPrintForm = nullptr;
+    TFontSetupDialog* FFontSetupDialog = nullptr;
+    TKeyMapForm* FKeyMapForm = nullptr;
     std::unique_ptr<TScriptCommands> FCommands;
     bool FShownOnce = false;
     bool FFileWork = false;

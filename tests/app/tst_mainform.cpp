@@ -468,7 +468,11 @@ void TstMainForm::menuBarLayout() {
     FForm->SerialPortMenuClick(QStringLiteral("ttyUSB7"));
     QCOMPARE(FSession->Outputs().Config.Entries.size(), 1);
     QCOMPARE(FSession->Outputs().Config.Entries.at(0).Text, QStringLiteral("Serial Port"));
-    QVERIFY(!FindAction(FForm->Edit1, QStringLiteral("Show Character Map"))->isEnabled());
+    // Items not built yet stay disabled in edit mode.
+    for (QMenu* m : {FForm->File1, FForm->Edit1, FForm->Search1, FForm->View1, FForm->Communications1,
+                     FForm->Tools1, FForm->Help1})
+        for (QAction* a : m->actions())
+            if (a->toolTip() == TMainForm::NotAvailableYet()) QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
     QVERIFY(FindAction(FForm->Edit1, QStringLiteral("Undo"))->isEnabled());
 }
 
