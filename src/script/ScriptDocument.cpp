@@ -1,6 +1,7 @@
 #include "script/ScriptDocument.h"
 
 #include "script/CaptionScript.h"
+#include "script/ScriptConvert.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -185,6 +186,7 @@ bool TScriptDocument::BackupUnsavedChanges(QString* errorMessage) {
 }
 
 int ConvertScriptFile(const QString& in, const QString& out, QString* errorMessage) {
+    if (IsTextOrSpreadsheetConversion(in, out)) return ConvertTextOrSpreadsheet(in, out, errorMessage);
     CaptionScript script;
     QStringList noReopenList; // a conversion leaves the user's recent files alone
     TScriptDocument document(script, noReopenList);
