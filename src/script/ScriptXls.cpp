@@ -100,7 +100,7 @@ void AppendChars(QByteArray& out, QStringView s, bool wide) {
 
 // The shared string table with its CONTINUE records. A string's header (length and flags)
 // never straddles two records; its characters may, the continuation then starting with a
-// flags byte of its own. A UTF-16 character is never split.
+// flags byte of its own. A UTF-16 character, and a surrogate pair, is never split.
 void WriteSst(TRecordWriter& w, const QStringList& strings, quint32 total) {
     std::vector<QByteArray> records(1);
     w.U32(records[0], total);
@@ -121,6 +121,8 @@ void WriteSst(TRecordWriter& w, const QStringList& strings, quint32 total) {
                 continue;
             }
             fit = std::min(fit, s.size() - done);
+            // A character outside the basic plane stays whole in one record.
+            if (fit > 1 && done + fit < s.size() && s.at(done + fit - 1).isHighSurrogate()) --fit;
             AppendChars(records.back(), QStringView(s).mid(done, fit), wide);
             done += fit;
         }
@@ -315,7 +317,8 @@ bool BuildXls(const TSheetTable& sheet, QByteArray& workbook, QString* error) {
     }
     ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
     g_object_unref(ole);
-    ok = gsf_output_close(memory) && ok;
+    // Closing the container closes the memory it wrote into.
+    if (!gsf_output_is_closed(memory)) ok = gsf_output_close(memory) && ok;
     if (ok)
         workbook = QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
                               qsizetype(gsf_output_size(memory)));
@@ -412,8 +415,10 @@ bool ReadXls(const QString& fileName, TSheetTable& sheet, QString* error) {
     }
     const auto close = qScopeGuard([&handle] { freexl_close(handle); });
     unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
-        return fail(QStringLiteral("not an Excel 97-2003 workbook"));
+    // FreeXL lists no sheet at all when it could not read the workbook's globals (among them
+    // a shared string spread over more than two records).
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
+        return fail(QStringLiteral("the workbook cannot be read"));
     int found = -1;
     for (unsigned int i = 0; i < sheets && found < 0; ++i) {
         const char* name = nullptr;
