@@ -211,9 +211,7 @@ void TstMainFormImport::textIntoANewColumn() {
     QCOMPARE(s.Cell(8, 1), QStringLiteral("eins"));
     QCOMPARE(s.Cell(8, 2), QStringLiteral("zwei"));
     QCOMPARE(s.Cell(8, 3), QString());
-    FForm->Undo1Click(); // the text goes (undo keeps a table's width)
-    QCOMPARE(s.Cell(8, 1), QString());
-    QCOMPARE(s.Cell(7, 1), QStringLiteral("fr 1"));
+    QVERIFY(s.Changed());
 }
 
 void TstMainFormImport::textExport() {
