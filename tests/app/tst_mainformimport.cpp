@@ -56,6 +56,8 @@ private slots:
     void spreadsheetRoundTrip_data();
     void spreadsheetRoundTrip();
     void aWorkbookThatCannotBeReadChangesNothing();
+    void anExportThatCannotBeWrittenSaysSo_data();
+    void anExportThatCannotBeWrittenSaysSo();
 
 private:
     // A ten-line script with a "French" column, opened from a file and edited (changed flag set),
@@ -299,6 +301,26 @@ void TstMainFormImport::aWorkbookThatCannotBeReadChangesNothing() {
     QVERIFY(FAnswers.Messages.first().contains(QLatin1String("not an Excel 97-2003 workbook")));
     QCOMPARE(FSession->Script().RowCount(), 11);
     QCOMPARE(FSession->Script().Cell(7, 10), QStringLiteral("fr 10"));
+}
+
+void TstMainFormImport::anExportThatCannotBeWrittenSaysSo_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text") << "out.txt";
+    QTest::newRow("xls") << "out.xls";
+    QTest::newRow("xlsx") << "out.xlsx";
+}
+
+// A failed export is said, never passed over as if the file had been written.
+void TstMainFormImport::anExportThatCannotBeWrittenSaysSo() {
+    QFETCH(QString, name);
+    const QString path = Path(QStringLiteral("missing/folder/") + name);
+    FAnswers.SaveAnswers = {path};
+    if (name.endsWith(QLatin1String(".txt")))
+        FForm->ExportCaptionsToTextClick();
+    else
+        FForm->Excel1Click();
+    QCOMPARE(FAnswers.Messages.size(), 1);
+    QVERIFY2(FAnswers.Messages.first().contains(path), qPrintable(FAnswers.Messages.first()));
 }
 
 QTEST_MAIN(TstMainFormImport)
