@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using namespace ScriptSpreadsheet;
 
 namespace {
@@ -201,6 +203,32 @@ private slots:
         }
     }
 
+    // Texts the shared string table continues into the next record at chosen places: within
+    // 8-bit text, within UTF-16 text, right where a string's header would straddle, and where
+    // a character outside the basic plane (two UTF-16 units) would be cut in half.
+    void xlsSharedStringContinuation_data() {
+        QTest::addColumn<QStringList>("cells");
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("8-bit") << QStringList{QString(8000, QLatin1Char('a')), QString(900, QLatin1Char('b'))};
+        QTest::newRow("utf-16") << QStringList{QString(4100, QChar(0x20AC)), QString(300, QChar(0x6F22))};
+        // 8 bytes of counts, then 3 + 8210 bytes: 3 bytes are left, too few for the next header.
+        QTest::newRow("header at the end") << QStringList{QString(8210, QLatin1Char('c')), QStringLiteral("next")};
+        QTest::newRow("surrogate pair") << QStringList{QStringLiteral("a") + emoji.repeated(2500), QStringLiteral("z")};
+    }
+    void xlsSharedStringContinuation() {
+        QFETCH(QStringList, cells);
+        std::vector<QStringList> rows = {cells};
+        QByteArray bytes;
+        QVERIFY(BuildXls(Sheet(rows), bytes));
+        const QString file = Path(QStringLiteral("continued.xls"));
+        QVERIFY(WriteAll(file, bytes));
+        TSheetTable back;
+        QString error;
+        QVERIFY2(ReadXls(file, back, &error), qPrintable(error));
+        QString where;
+        QVERIFY2(SameTable(rows, back.Rows, &where), qPrintable(where.left(300)));
+    }
+
     // The same through the files and the script: export, import, compare with the table the
     // import must make (cells through the imported-cell clean-up).
     void xlsAndXlsxExportImportThroughScript() {
@@ -354,6 +382,31 @@ private slots:
         QVERIFY(!ReadSpreadsheet(path, sheet, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(sheet.Rows.empty());
+    }
+
+    // A workbook of 35 KB whose sheet declares 65536 rows of 256 columns is refused before a
+    // cell is allocated for each: read with 100 MB of heap to spare, it is refused for its size
+    // (FreeXL alone would ask for some 260 MB and fail for want of memory).
+    void aDeclaredHugeSheetIsRefusedBeforeAllocating() {
+        const QString path = QFINDTESTDATA("../fixtures/xls_declares_huge_sheet.xls");
+        QVERIFY(!path.isEmpty());
+        QFile status(QStringLiteral("/proc/self/status"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        qint64 dataKb = 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmData:")) dataKb = line.mid(7).trimmed().split(' ').first().toLongLong();
+        QVERIFY(dataKb > 0);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_DATA, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(dataKb * 1024 + 100 * 1024 * 1024);
+        QCOMPARE(setrlimit(RLIMIT_DATA, &tight), 0);
+        TSheetTable sheet;
+        QString error;
+        const bool read = ReadXls(path, sheet, &error);
+        setrlimit(RLIMIT_DATA, &old);
+        QVERIFY(!read);
+        QVERIFY2(error.contains(QLatin1String("larger than")), qPrintable(error));
     }
 
     // A part that inflates to more than the bound is refused before it is all in memory.
