@@ -34,7 +34,8 @@ TFileDialogSpec Spec(const QString& title, const QString& filter, const QString&
 void TMainForm::ConnectImport() {
     QMenu* import = SubMenu(File1, QStringLiteral("Import Text"));
     QMenu* exportMenu = SubMenu(File1, QStringLiteral("Export"));
-    connect(MakeAvailable(import, QStringLiteral("Text")), &QAction::triggered, this, &TMainForm::ImportText1Click);
+    connect(MakeAvailable(import, QStringLiteral("Text")), &QAction::triggered, this,
+            &TMainForm::ImportText1Click);
     connect(MakeAvailable(import, QStringLiteral("Excel spreadsheet")), &QAction::triggered, this,
             &TMainForm::ImportExcel1Click);
     connect(MakeAvailable(exportMenu, QStringLiteral("Text")), &QAction::triggered, this,
@@ -46,8 +47,8 @@ void TMainForm::ConnectImport() {
 void TMainForm::ImportText1Click() {
     LogFileAdd(QStringLiteral("ImportText1Click"));
     CaptionScript& script = FSession.Script();
-    const QString path =
-        FPrompts->GetOpenFileName(this, Spec(QStringLiteral("Import Text"), QStringLiteral("Text Files (*.txt)")));
+    const QString path = FPrompts->GetOpenFileName(
+        this, Spec(QStringLiteral("Import Text"), QStringLiteral("Text Files (*.txt)")));
     if (path.isEmpty()) return;
     CaptionEditors->HideEditors();
     script.AddToUndo();
@@ -72,9 +73,10 @@ void TMainForm::ImportText1Click() {
     int target = ScriptText::ImportTargetColumn(script, choice);
     if (target < 0) {
         if (script.ColCount() >= CaptionScript::kMaxColumns) {
-            FPrompts->ShowMessage(this, QStringLiteral("No column can be added: the script has the most columns it "
-                                                       "can have (%1).")
-                                            .arg(CaptionScript::kMaxColumns));
+            FPrompts->ShowMessage(this,
+                                  QStringLiteral("No column can be added: the script has the most columns it "
+                                                 "can have (%1).")
+                                      .arg(CaptionScript::kMaxColumns));
             return;
         }
         QString name = FPrompts->TextInput(this, QStringLiteral("Please enter name of new column"),
@@ -96,9 +98,8 @@ void TMainForm::ImportText1Click() {
 
 void TMainForm::ExportCaptionsToTextClick() {
     LogFileAdd(QStringLiteral("ExportCaptionsToTextClick"));
-    const QString path =
-        FPrompts->GetSaveFileName(this, Spec(QStringLiteral("Export"), QStringLiteral("Text File (*.txt)"),
-                                             QStringLiteral("txt")));
+    const QString path = FPrompts->GetSaveFileName(
+        this, Spec(QStringLiteral("Export"), QStringLiteral("Text File (*.txt)"), QStringLiteral("txt")));
     if (path.isEmpty()) return;
     QString error;
     if (!ScriptText::WriteTextFile(FSession.Script(), path, &error)) {
@@ -130,9 +131,10 @@ void TMainForm::ImportExcel1Click() {
 
 void TMainForm::Excel1Click() {
     LogFileAdd(QStringLiteral("Excel1Click"));
-    TFileDialogSpec spec = Spec(QStringLiteral("Export"),
-                                QStringLiteral("Excel spreadsheet file (*.xls);;Excel 2007 workbook (*.xlsx)"),
-                                QStringLiteral("xls"));
+    TFileDialogSpec spec =
+        Spec(QStringLiteral("Export"),
+             QStringLiteral("Excel spreadsheet file (*.xls);;Excel 2007 workbook (*.xlsx)"),
+             QStringLiteral("xls"));
     spec.ConfirmOverwrite = false; // asked below, in the spreadsheet writer's own words
     const QString path = FPrompts->GetSaveFileName(this, spec);
     if (path.isEmpty()) return;

@@ -7,7 +7,9 @@
 
 namespace ScriptSpreadsheet {
 
-QString SheetName() { return QStringLiteral("Captions"); }
+QString SheetName() {
+    return QStringLiteral("Captions");
+}
 
 QString OverwriteQuestion(const QString& fileName) {
     return QStringLiteral("File %1 already exists\rOk to overwrite ?").arg(fileName);
@@ -20,8 +22,10 @@ TSheetTable TableOfScript(const CaptionScript& script) {
     for (int r = 0; r < script.RowCount(); ++r) {
         QStringList row;
         int last = script.ColCount() - 1;
-        while (last >= 0 && script.Cell(last, r).isEmpty()) --last;
-        for (int c = 0; c <= last; ++c) row << script.Cell(c, r);
+        while (last >= 0 && script.Cell(last, r).isEmpty())
+            --last;
+        for (int c = 0; c <= last; ++c)
+            row << script.Cell(c, r);
         sheet.Rows.push_back(std::move(row));
     }
     return sheet;
@@ -33,7 +37,8 @@ void ApplySheetTable(CaptionScript& script, TSheetTable&& sheet) {
             if (!cell.isEmpty()) return false;
         return true;
     };
-    while (sheet.Rows.size() > 1 && isEmpty(sheet.Rows.back())) sheet.Rows.pop_back();
+    while (sheet.Rows.size() > 1 && isEmpty(sheet.Rows.back()))
+        sheet.Rows.pop_back();
     if (sheet.Rows.empty()) sheet.Rows.emplace_back();
     for (QStringList& row : sheet.Rows)
         for (QString& cell : row)
@@ -45,7 +50,9 @@ void ApplySheetTable(CaptionScript& script, TSheetTable&& sheet) {
 }
 
 namespace {
-QString Suffix(const QString& fileName) { return QFileInfo(fileName).suffix().toLower(); }
+QString Suffix(const QString& fileName) {
+    return QFileInfo(fileName).suffix().toLower();
+}
 } // namespace
 
 bool IsSpreadsheetFile(const QString& fileName) {
@@ -55,12 +62,12 @@ bool IsSpreadsheetFile(const QString& fileName) {
 
 bool ReadSpreadsheet(const QString& fileName, TSheetTable& sheet, QString* error) {
     return Suffix(fileName) == QLatin1String("xlsx") ? ReadXlsx(fileName, sheet, error)
-                                                      : ReadXls(fileName, sheet, error);
+                                                     : ReadXls(fileName, sheet, error);
 }
 
 bool WriteSpreadsheet(const CaptionScript& script, const QString& fileName, QString* error) {
     return Suffix(fileName) == QLatin1String("xlsx") ? WriteXlsx(script, fileName, error)
-                                                      : WriteXls(script, fileName, error);
+                                                     : WriteXls(script, fileName, error);
 }
 
 } // namespace ScriptSpreadsheet

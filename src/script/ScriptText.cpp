@@ -75,7 +75,8 @@ void ImportToCaptions(CaptionScript& script, const QStringList& lines) {
     std::vector<QStringList> rows;
     rows.reserve(size_t(lines.size()) + 1);
     QStringList header;
-    for (int c = 0; c < script.ColCount(); ++c) header << script.Cell(c, 0);
+    for (int c = 0; c < script.ColCount(); ++c)
+        header << script.Cell(c, 0);
     rows.push_back(std::move(header));
     int number = 0;
     for (const QString& line : lines) {
@@ -93,7 +94,8 @@ void ImportToCaptions(CaptionScript& script, const QStringList& lines) {
 
 void ImportToColumn(CaptionScript& script, int col, const QStringList& lines) {
     const int last = std::min<qsizetype>(lines.size(), script.RowCount() - 1);
-    for (int k = 1; k <= last; ++k) script.SetCell(col, k, CleanImportedCaption(lines.at(k - 1)));
+    for (int k = 1; k <= last; ++k)
+        script.SetCell(col, k, CleanImportedCaption(lines.at(k - 1)));
 }
 
 int ImportTargetColumn(const CaptionScript& script, const QString& choice) {
@@ -103,11 +105,14 @@ int ImportTargetColumn(const CaptionScript& script, const QString& choice) {
     return target;
 }
 
-QString NewColumnEntry() { return QStringLiteral("New column"); }
+QString NewColumnEntry() {
+    return QStringLiteral("New column");
+}
 
 QStringList ImportColumnChoices(const CaptionScript& script) {
     QStringList list;
-    for (int c = CaptionScript::ColCaption; c < script.ColCount(); ++c) list << script.Cell(c, 0);
+    for (int c = CaptionScript::ColCaption; c < script.ColCount(); ++c)
+        list << script.Cell(c, 0);
     list << NewColumnEntry();
     return list;
 }

@@ -128,7 +128,8 @@ void WriteSst(TRecordWriter& w, const QStringList& strings, quint32 total) {
         }
     }
     w.Record(RecSst, records[0]);
-    for (size_t i = 1; i < records.size(); ++i) w.Record(RecContinue, records[i]);
+    for (size_t i = 1; i < records.size(); ++i)
+        w.Record(RecContinue, records[i]);
 }
 
 QByteArray BuildWorkbookStream(const TSheetTable& sheet) {
@@ -187,16 +188,16 @@ QByteArray BuildWorkbookStream(const TSheetTable& sheet) {
     for (int i = 0; i < 16; ++i) {
         const bool style = i < 15;
         QByteArray d;
-        w.U16(d, 0);                         // font
-        w.U16(d, 0);                         // number format: General
-        w.U16(d, style ? 0xFFF5 : 0x0001);   // locked; style formats: style, no parent
-        w.U8(d, 0x20);                       // bottom aligned
-        w.U8(d, 0);                          // no rotation
-        w.U8(d, 0);                          // no indent
-        w.U8(d, style ? 0x00 : 0xF8);        // attributes the cell format sets itself
-        w.U32(d, 0);                         // no borders
-        w.U32(d, 0);                         // border colours
-        w.U16(d, 0x20C0);                    // pattern colours: automatic
+        w.U16(d, 0);                       // font
+        w.U16(d, 0);                       // number format: General
+        w.U16(d, style ? 0xFFF5 : 0x0001); // locked; style formats: style, no parent
+        w.U8(d, 0x20);                     // bottom aligned
+        w.U8(d, 0);                        // no rotation
+        w.U8(d, 0);                        // no indent
+        w.U8(d, style ? 0x00 : 0xF8);      // attributes the cell format sets itself
+        w.U32(d, 0);                       // no borders
+        w.U32(d, 0);                       // border colours
+        w.U16(d, 0x20C0);                  // pattern colours: automatic
         w.Record(RecXf, d);
     }
     {
@@ -222,7 +223,8 @@ QByteArray BuildWorkbookStream(const TSheetTable& sheet) {
     w.Record(RecEof, {});
 
     const quint32 sheetAt = quint32(w.Bytes.size());
-    for (int i = 0; i < 4; ++i) w.Bytes[boundSheetAt + 4 + i] = char((sheetAt >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        w.Bytes[boundSheetAt + 4 + i] = char((sheetAt >> (8 * i)) & 0xFF);
 
     w.Bof(0x0010);
     {
@@ -302,7 +304,8 @@ bool BuildXls(const TSheetTable& sheet, QByteArray& workbook, QString* error) {
             for (QString& cell : row)
                 if (cell.size() > kMaxCellChars) cell.truncate(kMaxCellChars);
         source = &cut;
-        LogFileAdd(QStringLiteral("BuildXls"), QStringLiteral("cells longer than %1 characters cut").arg(kMaxCellChars));
+        LogFileAdd(QStringLiteral("BuildXls"),
+                   QStringLiteral("cells longer than %1 characters cut").arg(kMaxCellChars));
     }
     const QByteArray stream = BuildWorkbookStream(*source);
 
@@ -310,7 +313,8 @@ bool BuildXls(const TSheetTable& sheet, QByteArray& workbook, QString* error) {
     GsfOutput* memory = gsf_output_memory_new();
     GsfOutfile* ole = gsf_outfile_msole_new(memory);
     GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    bool ok = child && gsf_output_write(child, size_t(stream.size()), reinterpret_cast<const guint8*>(stream.constData()));
+    bool ok = child && gsf_output_write(child, size_t(stream.size()),
+                                        reinterpret_cast<const guint8*>(stream.constData()));
     if (child) {
         ok = gsf_output_close(child) && ok;
         g_object_unref(child);
@@ -320,8 +324,9 @@ bool BuildXls(const TSheetTable& sheet, QByteArray& workbook, QString* error) {
     // Closing the container closes the memory it wrote into.
     if (!gsf_output_is_closed(memory)) ok = gsf_output_close(memory) && ok;
     if (ok)
-        workbook = QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
-                              qsizetype(gsf_output_size(memory)));
+        workbook =
+            QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+                       qsizetype(gsf_output_size(memory)));
     g_object_unref(memory);
     if (!ok && error) *error = QStringLiteral("The workbook could not be built.");
     return ok;
@@ -373,8 +378,10 @@ bool DeclaredSheetSizesFit(const QString& fileName, QString* reason) {
         const quint16 size = quint16(header[2] | (header[3] << 8));
         if (type == RecDimensions && size >= 14 && gsf_input_remaining(stream) >= size) {
             if (!gsf_input_read(stream, 14, data)) break;
-            const quint32 rowFirst = quint32(data[0] | (data[1] << 8) | (data[2] << 16)) | (quint32(data[3]) << 24);
-            const quint32 rowLast = quint32(data[4] | (data[5] << 8) | (data[6] << 16)) | (quint32(data[7]) << 24);
+            const quint32 rowFirst =
+                quint32(data[0] | (data[1] << 8) | (data[2] << 16)) | (quint32(data[3]) << 24);
+            const quint32 rowLast =
+                quint32(data[4] | (data[5] << 8) | (data[6] << 16)) | (quint32(data[7]) << 24);
             const quint16 colFirst = quint16(data[8] | (data[9] << 8));
             const quint16 colLast = quint16(data[10] | (data[11] << 8));
             const qint64 rows = qint64(rowLast) - qint64(rowFirst);
@@ -446,7 +453,8 @@ bool ReadXls(const QString& fileName, TSheetTable& sheet, QString* error) {
             QString text = CellText(cell);
             if (text.isEmpty()) continue;
             if (text.size() > kMaxCellChars) text.truncate(kMaxCellChars);
-            while (row.size() < c) row << QString();
+            while (row.size() < c)
+                row << QString();
             row << text;
         }
     }

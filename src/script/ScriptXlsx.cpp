@@ -234,7 +234,8 @@ bool ReadSheet(const QByteArray& xml, const QStringList& strings, TSheetTable& s
             } else if (type == QLatin1String("inlineStr")) {
                 text = Unescape(inlineText);
             } else if (type == QLatin1String("b")) {
-                text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                text =
+                    value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             } else if (type == QLatin1String("str")) {
                 text = Unescape(value);
             } else {
@@ -255,7 +256,8 @@ bool ReadSheet(const QByteArray& xml, const QStringList& strings, TSheetTable& s
                 sheet.Rows.resize(size_t(r) + 1);
             }
             QStringList& cellsOfRow = sheet.Rows[size_t(r)];
-            while (cellsOfRow.size() <= col) cellsOfRow << QString();
+            while (cellsOfRow.size() <= col)
+                cellsOfRow << QString();
             cellsOfRow[col] = text;
             sheet.Cols = std::max(sheet.Cols, col + 1);
         }
@@ -273,7 +275,8 @@ bool ReadXlsx(const QString& fileName, TSheetTable& sheet, QString* error) {
     const QFileInfo info(fileName);
     if (!info.isFile()) return Failure(fileName, QStringLiteral("no such file"), error), false;
     if (info.size() > kMaxWorkbookBytes)
-        return Failure(fileName, QStringLiteral("the file is larger than %1 bytes").arg(kMaxWorkbookBytes), error),
+        return Failure(fileName, QStringLiteral("the file is larger than %1 bytes").arg(kMaxWorkbookBytes),
+                       error),
                false;
     TZip zip(fileName);
     if (!zip.IsOpen()) return Failure(fileName, QStringLiteral("not an Excel workbook"), error), false;
@@ -288,17 +291,20 @@ bool ReadXlsx(const QString& fileName, TSheetTable& sheet, QString* error) {
         QXmlStreamReader x(workbook);
         QString firstId;
         while (!x.atEnd() && sheetId.isEmpty()) {
-            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("sheet")) continue;
+            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("sheet"))
+                continue;
             const QString id = AttributeNamed(x.attributes(), QLatin1String("id"), true);
             if (firstId.isEmpty()) firstId = id;
             if (AttributeNamed(x.attributes(), QLatin1String("name"), false) == SheetName()) sheetId = id;
         }
         if (x.hasError())
-            return Failure(fileName, QStringLiteral("the workbook part is damaged (%1)").arg(x.errorString()), error),
+            return Failure(fileName, QStringLiteral("the workbook part is damaged (%1)").arg(x.errorString()),
+                           error),
                    false;
         if (sheetId.isEmpty()) sheetId = firstId;
     }
-    if (sheetId.isEmpty()) return Failure(fileName, QStringLiteral("the workbook has no worksheet"), error), false;
+    if (sheetId.isEmpty())
+        return Failure(fileName, QStringLiteral("the workbook has no worksheet"), error), false;
 
     QString sheetPath;
     QString stringsPath = QStringLiteral("xl/sharedStrings.xml");
@@ -309,7 +315,8 @@ bool ReadXlsx(const QString& fileName, TSheetTable& sheet, QString* error) {
             if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("Relationship"))
                 continue;
             const QXmlStreamAttributes a = x.attributes();
-            const QString target = ResolveTarget(QStringLiteral("xl"), AttributeNamed(a, QLatin1String("Target"), false));
+            const QString target =
+                ResolveTarget(QStringLiteral("xl"), AttributeNamed(a, QLatin1String("Target"), false));
             if (AttributeNamed(a, QLatin1String("Id"), false) == sheetId) sheetPath = target;
             if (AttributeNamed(a, QLatin1String("Type"), false).endsWith(QLatin1String("/sharedStrings")))
                 stringsPath = target;
@@ -326,7 +333,8 @@ bool ReadXlsx(const QString& fileName, TSheetTable& sheet, QString* error) {
         return Failure(fileName, why, error), false;
     }
     if (!zip.Read(sheetPath, xml, why))
-        return Failure(fileName, why.isEmpty() ? QStringLiteral("the worksheet is missing") : why, error), false;
+        return Failure(fileName, why.isEmpty() ? QStringLiteral("the worksheet is missing") : why, error),
+               false;
     TSheetTable read;
     if (!ReadSheet(xml, strings, read, why)) return Failure(fileName, why, error), false;
     sheet = std::move(read);
@@ -366,7 +374,8 @@ bool WriteXlsx(const CaptionScript& script, const QString& fileName, QString* er
             text.remove(QChar(0)); // cannot be carried by the format's XML
             if (text.isEmpty()) continue;
             if (text.size() > kMaxCellChars) text.truncate(kMaxCellChars);
-            status = worksheet_write_string(worksheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+            status = worksheet_write_string(worksheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(),
+                                            nullptr);
         }
     }
     const lxw_error closed = workbook_close(workbook);

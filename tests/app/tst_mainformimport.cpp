@@ -15,7 +15,8 @@
 namespace {
 QStringList Column(const CaptionScript& s, int col) {
     QStringList cells;
-    for (int r = 1; r < s.RowCount(); ++r) cells << s.Cell(col, r);
+    for (int r = 1; r < s.RowCount(); ++r)
+        cells << s.Cell(col, r);
     return cells;
 }
 
@@ -74,7 +75,8 @@ private:
 void TstMainFormImport::init() {
     FDir = std::make_unique<QTemporaryDir>();
     FAnswers = {};
-    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir), std::make_unique<TScriptedPrompts>(FAnswers));
+    apptest::StartWindow(FSession, FForm, apptest::SessionOptions(*FDir),
+                         std::make_unique<TScriptedPrompts>(FAnswers));
 }
 
 void TstMainFormImport::cleanup() {
@@ -90,7 +92,8 @@ void TstMainFormImport::OpenTenLines() {
     FForm->EnterEditMode();
     CaptionScript& s = FSession->Script();
     s.AddLanguageColumn(QStringLiteral("French"));
-    for (int r = 1; r <= 10; ++r) s.SetCell(7, r, QStringLiteral("fr %1").arg(r));
+    for (int r = 1; r <= 10; ++r)
+        s.SetCell(7, r, QStringLiteral("fr %1").arg(r));
     s.SetChanged(true);
     s.AddToUndo();
     FAnswers.Questions.clear();
@@ -115,7 +118,8 @@ void TstMainFormImport::textIntoCaptionsReplacesTheScript() {
     FForm->ImportText1Click();
     QCOMPARE(FAnswers.OpenSpecs.last().Filter, QStringLiteral("Text Files (*.txt)"));
     QCOMPARE(FAnswers.ChooseCaptions,
-             QStringList{QStringLiteral("Please choose column to import to|Column|Caption|Caption,French,New column")});
+             QStringList{QStringLiteral(
+                 "Please choose column to import to|Column|Caption|Caption,French,New column")});
     QVERIFY(FAnswers.Questions.isEmpty()); // nothing unsaved
     const CaptionScript& s = FSession->Script();
     QCOMPARE(s.RowCount(), 4);
@@ -173,7 +177,8 @@ void TstMainFormImport::cancellingTheColumnChoiceChangesNothing() {
 void TstMainFormImport::textIntoALanguageColumnCanBeUndone() {
     OpenTenLines();
     QByteArray text;
-    for (int i = 1; i <= 12; ++i) text += "nouveau " + QByteArray::number(i) + "\r\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "nouveau " + QByteArray::number(i) + "\r\n";
     QVERIFY(WriteFile(Path(QStringLiteral("twelve.txt")), text));
     FAnswers.OpenAnswers = {Path(QStringLiteral("twelve.txt"))};
     FAnswers.ChooseAnswers = {QStringLiteral("French")};
@@ -193,8 +198,10 @@ void TstMainFormImport::textIntoALanguageColumnCanBeUndone() {
 void TstMainFormImport::textIntoANewColumn_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("header");
-    QTest::newRow("named") << "Deutsch" << "Deutsch";
-    QTest::newRow("name question cancelled") << "" << "New column";
+    QTest::newRow("named") << "Deutsch"
+                           << "Deutsch";
+    QTest::newRow("name question cancelled") << ""
+                                             << "New column";
 }
 
 void TstMainFormImport::textIntoANewColumn() {
@@ -218,13 +225,16 @@ void TstMainFormImport::textIntoANewColumn() {
 
 void TstMainFormImport::textExport() {
     OpenTenLines();
-    FSession->Script().SetCell(CaptionScript::ColCaption, 2, QStringLiteral("\x1F" "Caf\u00E9\x1F"));
+    FSession->Script().SetCell(CaptionScript::ColCaption, 2,
+                               QStringLiteral("\x1F"
+                                              "Caf\u00E9\x1F"));
     FAnswers.SaveAnswers = {Path(QStringLiteral("out.txt"))};
     FForm->ExportCaptionsToTextClick();
     QCOMPARE(FAnswers.SaveSpecs.last().Filter, QStringLiteral("Text File (*.txt)"));
     QCOMPARE(FAnswers.SaveSpecs.last().DefaultSuffix, QStringLiteral("txt"));
     const QByteArray bytes = ReadFile(Path(QStringLiteral("out.txt")));
-    QVERIFY(bytes.startsWith("cap 1\r\n\x1F" "Caf\xE9\x1F\r\ncap 3\r\n"));
+    QVERIFY(bytes.startsWith("cap 1\r\n\x1F"
+                             "Caf\xE9\x1F\r\ncap 3\r\n"));
     QVERIFY(bytes.endsWith("cap 10\r\n"));
 }
 
@@ -242,7 +252,8 @@ void TstMainFormImport::spreadsheetExportAsksBeforeOverwriting() {
     FAnswers.SaveAnswers = {path};
     FAnswers.AskAnswers = {QMessageBox::No};
     FForm->Excel1Click();
-    QCOMPARE(FAnswers.Questions, QStringList{QStringLiteral("File ") + path + QStringLiteral(" already exists\rOk to overwrite ?")});
+    QCOMPARE(FAnswers.Questions, QStringList{QStringLiteral("File ") + path +
+                                             QStringLiteral(" already exists\rOk to overwrite ?")});
     QCOMPARE(ReadFile(path), first);
 
     FAnswers.SaveAnswers = {path};
@@ -269,7 +280,8 @@ void TstMainFormImport::spreadsheetRoundTrip() {
     std::vector<QStringList> before;
     for (int r = 0; r < s.RowCount(); ++r) {
         QStringList row;
-        for (int c = 0; c < s.ColCount(); ++c) row << s.Cell(c, r);
+        for (int c = 0; c < s.ColCount(); ++c)
+            row << s.Cell(c, r);
         before.push_back(row);
     }
     const QString path = Path(QStringLiteral("round.") + suffix);
@@ -285,7 +297,8 @@ void TstMainFormImport::spreadsheetRoundTrip() {
     QVERIFY(FAnswers.Messages.isEmpty());
     QCOMPARE(s.RowCount(), int(before.size()));
     for (int r = 0; r < s.RowCount(); ++r)
-        for (int c = 0; c < s.ColCount(); ++c) QCOMPARE(s.Cell(c, r), before[size_t(r)].value(c));
+        for (int c = 0; c < s.ColCount(); ++c)
+            QCOMPARE(s.Cell(c, r), before[size_t(r)].value(c));
     QVERIFY(!s.Changed());
 }
 

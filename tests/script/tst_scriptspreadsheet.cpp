@@ -1,12 +1,12 @@
 // Spreadsheet import and export: the .xls writer against FreeXL and LibreOffice, the .xlsx
 // writer and reader against Python's own zip and XML reading and openpyxl, hostile workbooks,
 // and the table the import makes.
+#include "outputs/Dispatcher.h"
 #include "script/CaptionScript.h"
 #include "script/ScriptConvert.h"
 #include "script/ScriptDocument.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptSpreadsheet.h"
-#include "outputs/Dispatcher.h"
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
@@ -29,21 +29,26 @@ namespace {
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
-QString Model() { return QStringLiteral(LUMIVANTA_SOURCE_DIR "/tests/script/sheet_model.py"); }
+QString Model() {
+    return QStringLiteral(LUMIVANTA_SOURCE_DIR "/tests/script/sheet_model.py");
+}
 
 // Rows without their trailing empty cells, and without empty rows at the end: how two tables
 // are compared (a format need not keep what is empty).
 std::vector<QStringList> Normalised(const std::vector<QStringList>& rows) {
     std::vector<QStringList> out = rows;
     for (QStringList& r : out)
-        while (!r.isEmpty() && r.last().isEmpty()) r.removeLast();
-    while (!out.empty() && out.back().isEmpty()) out.pop_back();
+        while (!r.isEmpty() && r.last().isEmpty())
+            r.removeLast();
+    while (!out.empty() && out.back().isEmpty())
+        out.pop_back();
     return out;
 }
 
 QString Describe(const std::vector<QStringList>& rows) {
     QString s;
-    for (const QStringList& r : rows) s += QLatin1Char('[') + r.join(QLatin1Char('|')) + QStringLiteral("]\n");
+    for (const QStringList& r : rows)
+        s += QLatin1Char('[') + r.join(QLatin1Char('|')) + QStringLiteral("]\n");
     return s;
 }
 
@@ -56,7 +61,9 @@ bool SameTable(const std::vector<QStringList>& a, const std::vector<QStringList>
     }
     for (size_t r = 0; r < na.size(); ++r)
         if (na[r] != nb[r]) {
-            *where = QStringLiteral("row %1:\n  %2\n  %3").arg(r).arg(na[r].join(QLatin1Char('|')), nb[r].join(QLatin1Char('|')));
+            *where = QStringLiteral("row %1:\n  %2\n  %3")
+                         .arg(r)
+                         .arg(na[r].join(QLatin1Char('|')), nb[r].join(QLatin1Char('|')));
             return false;
         }
     return true;
@@ -66,7 +73,8 @@ std::vector<QStringList> FromJson(const QByteArray& json) {
     std::vector<QStringList> rows;
     for (const QJsonValue& row : QJsonDocument::fromJson(json).array()) {
         QStringList cells;
-        for (const QJsonValue& cell : row.toArray()) cells << cell.toString();
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
         rows.push_back(cells);
     }
     return rows;
@@ -74,7 +82,8 @@ std::vector<QStringList> FromJson(const QByteArray& json) {
 
 QByteArray ToJson(const std::vector<QStringList>& rows) {
     QJsonArray array;
-    for (const QStringList& r : rows) array.append(QJsonArray::fromStringList(r));
+    for (const QStringList& r : rows)
+        array.append(QJsonArray::fromStringList(r));
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
@@ -104,10 +113,10 @@ public:
         // Long texts continue the shared string table into the next record; FreeXL reads a
         // string spread over at most two records (up to 8223 bytes: 4111 UTF-16 characters).
         const int length = kind == 0 ? int(FRandom.bounded(2000, 4000)) : int(FRandom.bounded(1, 40));
-        static const QString pool = QStringLiteral(
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?'-()&<>\""
-            "\u00E9\u00E8\u00E0\u00FC\u00F6\u00DF\u00F1\u00C9\u00E7\u00E2\u00A9\u00BD"
-            "\u201C\u201D\u2018\u2019\u2026\u2013\u2014\u20AC\u00A8\u266A\u0151\u6F22\u5B57");
+        static const QString pool =
+            QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?'-()&<>\""
+                           "\u00E9\u00E8\u00E0\u00FC\u00F6\u00DF\u00F1\u00C9\u00E7\u00E2\u00A9\u00BD"
+                           "\u201C\u201D\u2018\u2019\u2026\u2013\u2014\u20AC\u00A8\u266A\u0151\u6F22\u5B57");
         QString s;
         for (int i = 0; i < length; ++i) {
             const int pick = int(FRandom.bounded(100));
@@ -119,7 +128,8 @@ public:
                 s += pool.at(FRandom.bounded(pool.size()));
         }
         if (FForOpenpyxl) {
-            while (s.startsWith(QLatin1Char('='))) s.remove(0, 1);
+            while (s.startsWith(QLatin1Char('=')))
+                s.remove(0, 1);
             s = s.trimmed();
         }
         return s;
@@ -129,7 +139,8 @@ public:
         std::vector<QStringList> rows(size_t(FRandom.bounded(1, maxRows + 1)));
         const int cols = int(FRandom.bounded(1, maxCols + 1));
         for (QStringList& r : rows)
-            for (int c = 0; c < cols; ++c) r << Cell();
+            for (int c = 0; c < cols; ++c)
+                r << Cell();
         return rows;
     }
 
@@ -140,7 +151,8 @@ public:
 TSheetTable Sheet(const std::vector<QStringList>& rows) {
     TSheetTable t;
     t.Rows = rows;
-    for (const QStringList& r : rows) t.Cols = std::max(t.Cols, int(r.size()));
+    for (const QStringList& r : rows)
+        t.Cols = std::max(t.Cols, int(r.size()));
     return t;
 }
 
@@ -156,8 +168,8 @@ QString SofficeOrSkip() {
 bool LibreOffice(const QString& file, const QString& format, const QString& outDir, const QString& profile,
                  const QString& inFilter = QString()) {
     QProcess p;
-    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
-                        QStringLiteral("--norestore")};
+    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + profile,
+                        QStringLiteral("--headless"), QStringLiteral("--norestore")};
     if (!inFilter.isEmpty()) args << QStringLiteral("--infilter=") + inFilter;
     args << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << outDir << file;
     p.start(SofficeOrSkip(), args);
@@ -174,9 +186,7 @@ private:
     QString Path(const QString& name) const { return FDir.filePath(name); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(FDir.isValid());
-    }
+    void initTestCase() { QVERIFY(FDir.isValid()); }
 
     void overwriteQuestion() {
         QCOMPARE(OverwriteQuestion(QStringLiteral("/tmp/a.xls")),
@@ -197,9 +207,11 @@ private slots:
             QVERIFY(WriteAll(file, bytes));
             TSheetTable back;
             if (!ReadXls(file, back, &error)) QFile::copy(file, QStringLiteral("/tmp/tx/fail.xls"));
-            QVERIFY2(ReadXls(file, back, &error), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(error)));
+            QVERIFY2(ReadXls(file, back, &error),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(error)));
             QString where;
-            QVERIFY2(SameTable(rows, back.Rows, &where), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(where)));
+            QVERIFY2(SameTable(rows, back.Rows, &where),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(where)));
         }
     }
 
@@ -209,11 +221,14 @@ private slots:
     void xlsSharedStringContinuation_data() {
         QTest::addColumn<QStringList>("cells");
         const QString emoji = QString::fromUcs4(U"\U0001F600");
-        QTest::newRow("8-bit") << QStringList{QString(8000, QLatin1Char('a')), QString(900, QLatin1Char('b'))};
+        QTest::newRow("8-bit") << QStringList{QString(8000, QLatin1Char('a')),
+                                              QString(900, QLatin1Char('b'))};
         QTest::newRow("utf-16") << QStringList{QString(4100, QChar(0x20AC)), QString(300, QChar(0x6F22))};
         // 8 bytes of counts, then 3 + 8210 bytes: 3 bytes are left, too few for the next header.
-        QTest::newRow("header at the end") << QStringList{QString(8210, QLatin1Char('c')), QStringLiteral("next")};
-        QTest::newRow("surrogate pair") << QStringList{QStringLiteral("a") + emoji.repeated(2500), QStringLiteral("z")};
+        QTest::newRow("header at the end")
+            << QStringList{QString(8210, QLatin1Char('c')), QStringLiteral("next")};
+        QTest::newRow("surrogate pair")
+            << QStringList{QStringLiteral("a") + emoji.repeated(2500), QStringLiteral("z")};
     }
     void xlsSharedStringContinuation() {
         QFETCH(QStringList, cells);
@@ -250,8 +265,11 @@ private slots:
                 for (int c = 0; c < script.ColCount(); ++c) {
                     const QString expected =
                         Cp1252::Decode(RemoveInvalidCharacter(Cp1252::Encode(script.Cell(c, r))));
-                    QVERIFY2(back.Cell(c, r) == expected,
-                             qPrintable(QStringLiteral("%1 cell %2,%3: %4 / %5").arg(suffix).arg(c).arg(r).arg(back.Cell(c, r), expected)));
+                    QVERIFY2(back.Cell(c, r) == expected, qPrintable(QStringLiteral("%1 cell %2,%3: %4 / %5")
+                                                                         .arg(suffix)
+                                                                         .arg(c)
+                                                                         .arg(r)
+                                                                         .arg(back.Cell(c, r), expected)));
                 }
         }
     }
@@ -274,7 +292,8 @@ private slots:
         const QString ours = Path(QStringLiteral("ours.xls"));
         QVERIFY(WriteAll(ours, bytes));
         const QString outDir = Path(QStringLiteral("lo-out"));
-        QVERIFY(LibreOffice(ours, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), outDir, profile));
+        QVERIFY(
+            LibreOffice(ours, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), outDir, profile));
         QByteArray json;
         QVERIFY(RunModel({QStringLiteral("read-csv"), outDir + QStringLiteral("/ours.csv")}, {}, json));
         QString where;
@@ -283,7 +302,8 @@ private slots:
         // LibreOffice's to ours: a CSV named after the sheet becomes a workbook with that sheet.
         TRandomText other(12, true);
         std::vector<QStringList> theirs = other.Table(25, 8);
-        theirs.push_back({QStringLiteral("\u00C9l\u00E8ve \u201Cdr\u00F4le\u201D \u2018x\u2019 \u2026 \u2013 \u00DF\u00F1")});
+        theirs.push_back({QStringLiteral(
+            "\u00C9l\u00E8ve \u201Cdr\u00F4le\u201D \u2018x\u2019 \u2026 \u2013 \u00DF\u00F1")});
         const QString csvDir = Path(QStringLiteral("lo-in"));
         QDir().mkpath(csvDir);
         const QString csv = csvDir + QStringLiteral("/Captions.csv");
@@ -309,7 +329,8 @@ private slots:
             QByteArray json;
             QVERIFY(RunModel({QStringLiteral("read-xlsx"), file}, {}, json));
             QString where;
-            QVERIFY2(SameTable(rows, FromJson(json), &where), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(where)));
+            QVERIFY2(SameTable(rows, FromJson(json), &where),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(where)));
 
             TRandomText other(seed + 1000, true);
             const std::vector<QStringList> theirs = other.Table(30, 10);
@@ -333,13 +354,15 @@ private slots:
         QString error;
         QVERIFY2(ReadXlsx(file, sheet, &error), qPrintable(error));
         const std::vector<QStringList> expected = {
-            {QStringLiteral("Line"), QStringLiteral("CUE"), QString(), QString(), QString(), QString(), QStringLiteral("Caption")},
-            {QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("TRUE"), QString(), QString(), QString(),
-             QStringLiteral("Bold and plain")},
+            {QStringLiteral("Line"), QStringLiteral("CUE"), QString(), QString(), QString(), QString(),
+             QStringLiteral("Caption")},
+            {QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("TRUE"), QString(), QString(),
+             QString(), QStringLiteral("Bold and plain")},
             {QStringLiteral("inline \u00E9"), QStringLiteral("next"), QStringLiteral("a_b\u001Fc")},
         };
         QString where;
-        QVERIFY2(SameTable(expected, sheet.Rows, &where), qPrintable(where + QLatin1Char('\n') + Describe(sheet.Rows)));
+        QVERIFY2(SameTable(expected, sheet.Rows, &where),
+                 qPrintable(where + QLatin1Char('\n') + Describe(sheet.Rows)));
     }
 
     // What the import makes of a sheet: the clean-up, at least the fixed columns, no empty
@@ -363,14 +386,22 @@ private slots:
     void badWorkbooks_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("binary") << "xls_binary_not_a_workbook.xls" << "not an Excel 97-2003 workbook";
-        QTest::newRow("truncated") << "xls_truncated_workbook.xls" << "";
-        QTest::newRow("no sheet") << "xls_no_captions_sheet.xls" << "no worksheet \"Captions\"";
-        QTest::newRow("huge sheet") << "xls_declares_huge_sheet.xls" << "larger than";
-        QTest::newRow("xlsx binary") << "xls_binary_not_a_workbook.xlsx" << "not an Excel workbook";
-        QTest::newRow("xlsx truncated") << "xlsx_truncated_zip.xlsx" << "";
-        QTest::newRow("xlsx bad string index") << "xlsx_shared_string_index_out_of_range.xlsx" << "shared string";
-        QTest::newRow("xlsx bad reference") << "xlsx_cell_reference_out_of_range.xlsx" << "reference";
+        QTest::newRow("binary") << "xls_binary_not_a_workbook.xls"
+                                << "not an Excel 97-2003 workbook";
+        QTest::newRow("truncated") << "xls_truncated_workbook.xls"
+                                   << "";
+        QTest::newRow("no sheet") << "xls_no_captions_sheet.xls"
+                                  << "no worksheet \"Captions\"";
+        QTest::newRow("huge sheet") << "xls_declares_huge_sheet.xls"
+                                    << "larger than";
+        QTest::newRow("xlsx binary") << "xls_binary_not_a_workbook.xlsx"
+                                     << "not an Excel workbook";
+        QTest::newRow("xlsx truncated") << "xlsx_truncated_zip.xlsx"
+                                        << "";
+        QTest::newRow("xlsx bad string index") << "xlsx_shared_string_index_out_of_range.xlsx"
+                                               << "shared string";
+        QTest::newRow("xlsx bad reference") << "xlsx_cell_reference_out_of_range.xlsx"
+                                            << "reference";
     }
     void badWorkbooks() {
         QFETCH(QString, fixture);
@@ -464,8 +495,9 @@ private slots:
     void convert() {
         CaptionScript script;
         ScriptOf(script, {CaptionScript::FixedHeaders(),
-                          {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("Left"), QStringLiteral("100"),
-                           QStringLiteral("35"), QString(), QStringLiteral("Caf\u00E9 \u00E0 \u00FC"), QStringLiteral("Fran\u00E7ais")},
+                          {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("Left"),
+                           QStringLiteral("100"), QStringLiteral("35"), QString(),
+                           QStringLiteral("Caf\u00E9 \u00E0 \u00FC"), QStringLiteral("Fran\u00E7ais")},
                           {QStringLiteral("2"), QString(), QStringLiteral("Centre"), QStringLiteral("0"),
                            QStringLiteral("0"), QString(), QStringLiteral("START AUTO")}});
         script.SetCell(7, 0, QStringLiteral("French"));
@@ -487,7 +519,8 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(ScriptFile::LoadFromStream(read, f));
             for (int r = 0; r < script.RowCount(); ++r)
-                for (int c = 0; c < script.ColCount(); ++c) QCOMPARE(read.Cell(c, r), script.Cell(c, r));
+                for (int c = 0; c < script.ColCount(); ++c)
+                    QCOMPARE(read.Cell(c, r), script.Cell(c, r));
         }
         const QString txt = Path(QStringLiteral("conv.txt"));
         QCOMPARE(ConvertScriptFile(lvc, txt, &error), 0);

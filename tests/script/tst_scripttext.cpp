@@ -15,26 +15,37 @@ using namespace ScriptText;
 namespace {
 
 CaptionScript* TenLineScript(CaptionScript& s) {
-    QList<QStringList> rows = {QStringList(CaptionScript::FixedHeaders()) << QStringLiteral("French") << QStringLiteral("German")};
+    QList<QStringList> rows = {QStringList(CaptionScript::FixedHeaders())
+                               << QStringLiteral("French") << QStringLiteral("German")};
     for (int i = 1; i <= 10; ++i)
-        rows << QStringList{QString::number(i), QString::number(i * 10), QStringLiteral("Right"), QStringLiteral("50"),
-                            QStringLiteral("20"), QStringLiteral("   1.000"), QStringLiteral("cap %1").arg(i),
-                            QStringLiteral("fr %1").arg(i), QStringLiteral("de %1").arg(i)};
+        rows << QStringList{QString::number(i),
+                            QString::number(i * 10),
+                            QStringLiteral("Right"),
+                            QStringLiteral("50"),
+                            QStringLiteral("20"),
+                            QStringLiteral("   1.000"),
+                            QStringLiteral("cap %1").arg(i),
+                            QStringLiteral("fr %1").arg(i),
+                            QStringLiteral("de %1").arg(i)};
     FillScript(s, rows);
     return &s;
 }
 
 // What the clean-up makes of the typographic marks this test uses.
 const std::pair<QString, QString> kTypographic[] = {
-    {QStringLiteral("\u2018"), QStringLiteral("'")},      {QStringLiteral("\u2019"), QStringLiteral("'")},
-    {QStringLiteral("\u201C"), QStringLiteral("\u00A8")}, {QStringLiteral("\u201D"), QStringLiteral("\u00A8")},
-    {QStringLiteral("\""), QStringLiteral("\u00A8")},     {QStringLiteral("\u2026"), QStringLiteral("...")},
+    {QStringLiteral("\u2018"), QStringLiteral("'")},
+    {QStringLiteral("\u2019"), QStringLiteral("'")},
+    {QStringLiteral("\u201C"), QStringLiteral("\u00A8")},
+    {QStringLiteral("\u201D"), QStringLiteral("\u00A8")},
+    {QStringLiteral("\""), QStringLiteral("\u00A8")},
+    {QStringLiteral("\u2026"), QStringLiteral("...")},
     {QStringLiteral("\u2013"), QStringLiteral("-")},
 };
 
 QStringList Lines(int n, const QString& prefix) {
     QStringList l;
-    for (int i = 1; i <= n; ++i) l << prefix + QString::number(i);
+    for (int i = 1; i <= n; ++i)
+        l << prefix + QString::number(i);
     return l;
 }
 
@@ -50,11 +61,15 @@ private slots:
         QTest::newRow("lf, cr, no final break") << QByteArray("a\nb\rc") << QStringList{"a", "b", "c"};
         QTest::newRow("empty lines kept") << QByteArray("a\r\n\r\nb") << QStringList{"a", "", "b"};
         QTest::newRow("cr cr lf") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
-        QTest::newRow("windows-1252") << QByteArray("\x93" "Caf\xE9\x94 \x85")
+        QTest::newRow("windows-1252") << QByteArray("\x93"
+                                                    "Caf\xE9\x94 \x85")
                                       << QStringList{QStringLiteral("\u201CCaf\u00E9\u201D \u2026")};
-        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9\n\xE2\x99\xAA")
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
+                                                 "Caf\xC3\xA9\n\xE2\x99\xAA")
                                    << QStringList{QStringLiteral("Caf\u00E9"), QStringLiteral("\u266A")};
-        QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE" "a\0\xE9\0\r\0\n\0\x6A\x26", 12)
+        QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE"
+                                                    "a\0\xE9\0\r\0\n\0\x6A\x26",
+                                                    12)
                                       << QStringList{QStringLiteral("a\u00E9"), QStringLiteral("\u266A")};
         QTest::newRow("utf-16be bom") << QByteArray("\xFE\xFF\0a\0\n\x26\x6A", 8)
                                       << QStringList{QStringLiteral("a"), QStringLiteral("\u266A")};
@@ -70,8 +85,11 @@ private slots:
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
         QTest::newRow("tab joins words") << QStringLiteral("one\ttwo") << QStringLiteral("onetwo");
-        QTest::newRow("italic toggle and controls") << QStringLiteral("a\x1F" "b\x01\x7F") << QStringLiteral("ab\x7F");
-        QTest::newRow("accents kept") << QStringLiteral("\u00E9t\u00E9 \u00FC") << QStringLiteral("\u00E9t\u00E9 \u00FC");
+        QTest::newRow("italic toggle and controls") << QStringLiteral("a\x1F"
+                                                                      "b\x01\x7F")
+                                                    << QStringLiteral("ab\x7F");
+        QTest::newRow("accents kept")
+            << QStringLiteral("\u00E9t\u00E9 \u00FC") << QStringLiteral("\u00E9t\u00E9 \u00FC");
         QTest::newRow("typographic") << QStringLiteral("\u201CHi\u201D \u2026 \u2013 \u2019")
                                      << QStringLiteral("\u00A8Hi\u00A8 ... - '");
         QTest::newRow("outside windows-1252") << QStringLiteral("\u0151\u6F22") << QStringLiteral("o?");
@@ -107,7 +125,8 @@ private slots:
         TenLineScript(s);
         ImportToColumn(s, 7, Lines(12, QStringLiteral("neu ")));
         QCOMPARE(s.RowCount(), 11);
-        for (int r = 1; r <= 10; ++r) QCOMPARE(s.Cell(7, r), QStringLiteral("neu %1").arg(r));
+        for (int r = 1; r <= 10; ++r)
+            QCOMPARE(s.Cell(7, r), QStringLiteral("neu %1").arg(r));
         ImportToColumn(s, 8, Lines(3, QStringLiteral("x")));
         QCOMPARE(s.Cell(8, 3), QStringLiteral("x3"));
         QCOMPARE(s.Cell(8, 4), QStringLiteral("de 4"));
@@ -129,12 +148,14 @@ private slots:
     // the italic toggle as 0x1F.
     void exportCaptions() {
         CaptionScript s;
-        FillScript(s, {CaptionScript::FixedHeaders(),
-                       {"1", "", "Left", "100", "35", "", QStringLiteral("Caf\u00E9 \x1Fit\x1F \u201Cq\u201D")},
-                       {"", "", "", "0", "0", "", "START AUTO"},
-                       {"3", "", "Left", "100", "35", "", ""},
-                       {"4", "", "Left", "100", "35", "", QStringLiteral("CO: \u0151")}});
-        QCOMPARE(ExportCaptions(s), QByteArray("Caf\xE9 \x1Fit\x1F \x93q\x94\r\nSTART AUTO\r\n\r\nCO: o\r\n"));
+        FillScript(s,
+                   {CaptionScript::FixedHeaders(),
+                    {"1", "", "Left", "100", "35", "", QStringLiteral("Caf\u00E9 \x1Fit\x1F \u201Cq\u201D")},
+                    {"", "", "", "0", "0", "", "START AUTO"},
+                    {"3", "", "Left", "100", "35", "", ""},
+                    {"4", "", "Left", "100", "35", "", QStringLiteral("CO: \u0151")}});
+        QCOMPARE(ExportCaptions(s),
+                 QByteArray("Caf\xE9 \x1Fit\x1F \x93q\x94\r\nSTART AUTO\r\n\r\nCO: o\r\n"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.txt"));
         QVERIFY(WriteAll(path, QByteArray(100, 'x')));
@@ -150,7 +171,9 @@ private slots:
     // best fit, typographic marks cleaned.
     void roundTripRandom() {
         static const QString pool = QStringLiteral(
-            "abcdefXYZ 0123.,;!?'\"-\t\x1F\u00E9\u00E0\u00FC\u00DF\u20AC\u201C\u201D\u2018\u2019\u2026\u2013\u0151\r\n");
+            "abcdefXYZ "
+            "0123.,;!?'\"-"
+            "\t\x1F\u00E9\u00E0\u00FC\u00DF\u20AC\u201C\u201D\u2018\u2019\u2026\u2013\u0151\r\n");
         for (quint32 seed = 1; seed <= 200; ++seed) {
             QRandomGenerator random(seed);
             CaptionScript s;
@@ -158,23 +181,27 @@ private slots:
             const int lines = int(random.bounded(1, 30));
             for (int i = 0; i < lines; ++i) {
                 QString text;
-                for (int k = int(random.bounded(0, 25)); k > 0; --k) text += pool.at(random.bounded(pool.size()));
+                for (int k = int(random.bounded(0, 25)); k > 0; --k)
+                    text += pool.at(random.bounded(pool.size()));
                 rows << QStringList{QString(), QString(), QString(), QString(), QString(), QString(), text};
             }
             FillScript(s, rows);
             const QByteArray bytes = ExportCaptions(s);
             // The model: the Windows-1252 text split at every line break.
-            QStringList expected = Cp1252::Decode(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+            QStringList expected =
+                Cp1252::Decode(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
             expected.removeLast(); // after the final CR LF
             for (QString& e : expected) {
                 e.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1F]")));
                 e = Cp1252::Decode(Cp1252::Encode(e));
-                for (const auto& [from, to] : kTypographic) e.replace(from, to);
+                for (const auto& [from, to] : kTypographic)
+                    e.replace(from, to);
             }
             CaptionScript back;
             ImportToCaptions(back, DecodeLines(bytes));
             QStringList got;
-            for (int r = 1; r < back.RowCount(); ++r) got << back.Cell(CaptionScript::ColCaption, r);
+            for (int r = 1; r < back.RowCount(); ++r)
+                got << back.Cell(CaptionScript::ColCaption, r);
             QVERIFY2(got == expected, qPrintable(QStringLiteral("seed %1").arg(seed)));
         }
     }
@@ -191,7 +218,8 @@ private slots:
             QFile f(big);
             QVERIFY(f.open(QIODevice::WriteOnly));
             const QByteArray line(99, 'a');
-            for (qint64 written = 0; written <= kMaxTextFileBytes; written += 100) f.write(line + '\n');
+            for (qint64 written = 0; written <= kMaxTextFileBytes; written += 100)
+                f.write(line + '\n');
         }
         QVERIFY(!ReadTextFile(big, lines));
         QCOMPARE(lines.size(), qsizetype(kMaxTextFileBytes / 100));
@@ -199,13 +227,15 @@ private slots:
         const QString binary = dir.filePath(QStringLiteral("binary.txt"));
         QByteArray junk(4096, 0);
         QRandomGenerator r(5);
-        for (char& c : junk) c = char(r.bounded(256));
+        for (char& c : junk)
+            c = char(r.bounded(256));
         QVERIFY(WriteAll(binary, junk));
         QVERIFY(ReadTextFile(binary, lines));
         CaptionScript s;
         ImportToCaptions(s, lines);
         for (int row = 1; row < s.RowCount(); ++row)
-            for (QChar c : s.Cell(CaptionScript::ColCaption, row)) QVERIFY(c.unicode() >= 32);
+            for (QChar c : s.Cell(CaptionScript::ColCaption, row))
+                QVERIFY(c.unicode() >= 32);
     }
 };
 
