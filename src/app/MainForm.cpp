@@ -122,6 +122,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     ConnectShowEngine();
     ConnectSubtitles();
     ConnectPrint();
+    ConnectImport();
     UpdateCaption();
 }
 

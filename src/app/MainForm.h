@@ -80,6 +80,14 @@ public:
     void ExportSRT1Click();
     // "Auto number lines": FromMenu asks first.
     void Autonumberlines1Click(bool fromMenu);
+    // Text and spreadsheet import and export (MainFormImport.cpp). Importing text into the
+    // Caption column and importing a spreadsheet replace the script: unsaved changes are
+    // offered for saving first, as Open does. Importing text into a language column marks the
+    // script as changed and can be undone.
+    void ImportText1Click();
+    void ExportCaptionsToTextClick();
+    void ImportExcel1Click();
+    void Excel1Click();
     // Loads a script file as Open, reopen, Open backups and the command line do.
     bool LoadFromFile(const QString& fileName);
     void Timer1Timer();
@@ -289,6 +297,8 @@ private:
     // Makes the subtitle import and export items available and binds them.
     void ConnectSubtitles();
     void ConnectPrint();
+    // Binds the text and spreadsheet import and export items (MainFormImport.cpp).
+    void ConnectImport();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);

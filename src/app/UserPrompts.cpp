@@ -13,6 +13,7 @@ QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, bool save) {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!spec.DefaultSuffix.isEmpty()) dialog.setDefaultSuffix(spec.DefaultSuffix);
+    if (!spec.ConfirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!spec.FileName.isEmpty()) dialog.selectFile(spec.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
@@ -63,6 +64,11 @@ QString TQtUserPrompts::LineInput(QWidget* parent, const QString& caption, const
     const std::optional<QString> answer = LineInputDialog(caption, prompt, defaultValue, QString(), parent);
     if (!answer) return QString(); // null: cancelled
     return answer->isNull() ? QStringLiteral("") : *answer;
+}
+
+QString TQtUserPrompts::ChooseFromList(QWidget* parent, const QString& caption, const QString& prompt,
+                                       const QString& defaultValue, const QStringList& list) {
+    return ChooseFromListDialog(caption, prompt, defaultValue, list, parent);
 }
 
 bool TCueSafePrompts::InCue(const QString& what, const QString& text) const {
@@ -118,4 +124,10 @@ QString TCueSafePrompts::LineInput(QWidget* parent, const QString& caption, cons
                                    const QString& defaultValue) {
     if (InCue(QStringLiteral("line input"), caption)) return {};
     return FInner->LineInput(parent, caption, prompt, defaultValue);
+}
+
+QString TCueSafePrompts::ChooseFromList(QWidget* parent, const QString& caption, const QString& prompt,
+                                        const QString& defaultValue, const QStringList& list) {
+    if (InCue(QStringLiteral("choose from list"), caption)) return {};
+    return FInner->ChooseFromList(parent, caption, prompt, defaultValue, list);
 }

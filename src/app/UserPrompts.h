@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@ struct TFileDialogSpec {
     QString Directory; // starting folder; empty: the dialog's own choice
     QString FileName;  // proposed name
     QString DefaultSuffix;
+    // Save dialogs: whether the dialog itself asks before overwriting (false where the
+    // command asks its own question).
+    bool ConfirmOverwrite = true;
 };
 
 class TUserPrompts {
@@ -47,6 +51,9 @@ public:
     // empty field gives an empty text that is not null).
     virtual QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
                               const QString& defaultValue) = 0;
+    // One entry of List chosen by the operator (DefaultValue preselected); empty on Cancel.
+    virtual QString ChooseFromList(QWidget* parent, const QString& caption, const QString& prompt,
+                                   const QString& defaultValue, const QStringList& list) = 0;
 };
 
 // The real dialogs.
@@ -65,6 +72,8 @@ public:
                       const QString& defaultValue) override;
     QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& defaultValue) override;
+    QString ChooseFromList(QWidget* parent, const QString& caption, const QString& prompt,
+                           const QString& defaultValue, const QStringList& list) override;
 };
 
 // The window's prompts while a cue from outside (OSC, remote control) is being handled. Such a
@@ -91,6 +100,8 @@ public:
                       const QString& defaultValue) override;
     QString LineInput(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& defaultValue) override;
+    QString ChooseFromList(QWidget* parent, const QString& caption, const QString& prompt,
+                           const QString& defaultValue, const QStringList& list) override;
 
 private:
     bool InCue(const QString& what, const QString& text) const;

@@ -2,6 +2,7 @@
 
 #include "script/CaptionScript.h"
 #include "script/SubtitleDocument.h"
+#include "script/ScriptConvert.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -188,6 +189,7 @@ bool TScriptDocument::BackupUnsavedChanges(QString* errorMessage) {
 int ConvertScriptFile(const QString& in, const QString& out, QString* errorMessage) {
     if (SubtitleFile::IsSubtitleFileName(in) || SubtitleFile::IsSubtitleFileName(out))
         return ConvertSubtitleFile(in, out, errorMessage);
+    if (IsTextOrSpreadsheetConversion(in, out)) return ConvertTextOrSpreadsheet(in, out, errorMessage);
     CaptionScript script;
     QStringList noReopenList; // a conversion leaves the user's recent files alone
     TScriptDocument document(script, noReopenList);

@@ -21,6 +21,8 @@ public:
         QStringList NonBlocking;
         std::deque<QString> TextAnswers;
         QStringList TextPrompts;
+        std::deque<QString> ChooseAnswers;
+        QStringList ChooseCaptions; // "caption|prompt|default|entry,entry,..."
     };
     explicit TScriptedPrompts(TShared& shared) : F(shared) {}
 
@@ -50,6 +52,13 @@ public:
     QString LineInput(QWidget*, const QString& caption, const QString& prompt, const QString&) override {
         F.TextPrompts << QStringLiteral("line:") + caption + QLatin1Char('|') + prompt;
         return Take(F.TextAnswers);
+    }
+
+    QString ChooseFromList(QWidget*, const QString& caption, const QString& prompt, const QString& defaultValue,
+                           const QStringList& list) override {
+        F.ChooseCaptions << caption + QLatin1Char('|') + prompt + QLatin1Char('|') + defaultValue + QLatin1Char('|') +
+                                list.join(QLatin1Char(','));
+        return Take(F.ChooseAnswers);
     }
 
 private:
