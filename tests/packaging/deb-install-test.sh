@@ -16,6 +16,13 @@ SRC=$(realpath "$2")
 WORK=$(mktemp -d /var/tmp/lumivanta-deb.XXXXXX)
 ROOT=$WORK/root
 cleanup() {
+  rc=$?
+  # On a failure the logs stay in the build folder.
+  if [ $rc -ne 0 ]; then
+    mkdir -p "$BUILD/deb-install-logs"
+    cp "$WORK"/*.log "$BUILD/deb-install-logs/" 2>/dev/null || true
+    echo "logs: $BUILD/deb-install-logs"
+  fi
   for m in "$ROOT/proc" "$ROOT/sys"; do mountpoint -q "$m" && umount -l "$m"; done
   rm -rf --one-file-system "$WORK"
 }
@@ -45,11 +52,14 @@ mount -t sysfs sys "$ROOT/sys"
 in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 cp "$DEB" "$ROOT/tmp/"
-echo "apt install $(basename "$DEB") (and xvfb, xdotool, libglib2.0-bin for the checks)"
+echo "apt install $(basename "$DEB")"
 in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-  "/tmp/$(basename "$DEB")" xvfb xauth xdotool libglib2.0-bin >"$WORK/apt.log" 2>&1 ||
-  { tail -30 "$WORK/apt.log"; exit 1; }
+# As a user installs it: dependencies and recommendations from Debian.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$DEB")" \
+  >"$WORK/apt.log" 2>&1 || { tail -30 "$WORK/apt.log"; exit 1; }
+# What the checks below use, and nothing more.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  xvfb xauth xdotool libglib2.0-bin >>"$WORK/apt.log" 2>&1 || { tail -30 "$WORK/apt.log"; exit 1; }
 in_root dpkg-query -W -f='${Status}\n' lumivanta-captioning | grep -qx 'install ok installed'
 echo "installed: $(in_root dpkg-query -W -f='${Package} ${Version}' lumivanta-captioning)"
 
@@ -76,8 +86,7 @@ grep -q "^Icon=$APP$" "$DESKTOP" || fail "the entry names another icon"
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/$APP.metainfo.xml" >/dev/null || fail "metainfo does not validate"
 TYPE=$(in_root gio info -a standard::content-type /tmp/demo.lvc | awk '/standard::content-type/ {print $2}')
 [ "$TYPE" = application/x-lumivanta-script ] || fail "a .lvc file is typed '$TYPE'"
-DESC=$(in_root gio info -a standard::description /tmp/demo.lvc | sed -n 's/.*standard::description: //p')
-echo "ok: .lvc is $TYPE ($DESC)"
+echo "ok: .lvc is $TYPE"
 grep -q "application/x-lumivanta-script=.*$APP.desktop" "$ROOT/usr/share/applications/mimeinfo.cache" ||
   fail "the desktop's file associations do not open scripts with the program"
 echo "ok: menu entry, icons, metainfo, file association"
