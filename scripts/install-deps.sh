@@ -8,7 +8,8 @@ PKGS=(cmake ninja-build g++ pkg-config
   xvfb xauth fonts-dejavu-core fonts-liberation imagemagick socat liblo-tools python3-websockets
   iproute2 util-linux xdg-utils
   poppler-utils
-  libxlsxwriter-dev libminizip-dev python3-openpyxl libreoffice-calc-nogui)
+  libxlsxwriter-dev libminizip-dev python3-openpyxl libreoffice-calc-nogui
+  dpkg-dev debootstrap desktop-file-utils appstream)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
