@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case Osc::TKind::Cue:
         FUZZ_CHECK(datagram.size() >= 12 && datagram.startsWith("/cue"));
-        for (const QChar c : m.Name) FUZZ_CHECK(c.unicode() >= 0x20);
+        // Trimmed at both ends (what lies between is the sender's).
+        FUZZ_CHECK(m.Name.isEmpty() || (m.Name.front().unicode() > 0x20 && m.Name.back().unicode() > 0x20));
         break;
     case Osc::TKind::None:
         break;

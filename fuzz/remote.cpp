@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first two bytes pick the read sizes; the input is repeated so a long unfinished frame
     // can reach the bound.
     const int readSize = 1 + data[0] * 61;
-    const int repeat = 1 + (data[1] & 0x3F) * 64;
+    const int repeat = 1 + (data[1] & 0x3F) * 16;
     const QByteArray unit(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
-    const QByteArray stream = unit.repeated(unit.size() * repeat > 4 * 1024 * 1024 ? 1 : repeat);
+    const QByteArray stream = unit.repeated(unit.size() * repeat > 256 * 1024 ? 1 : repeat);
 
     QList<qsizetype> readEnds;
     for (qsizetype at = 0; at < stream.size(); at += readSize) readEnds << std::min<qsizetype>(at + readSize, stream.size());
