@@ -9,7 +9,8 @@ PKGS=(cmake ninja-build g++ pkg-config
   iproute2 util-linux xdg-utils
   poppler-utils
   libxlsxwriter-dev libminizip-dev python3-openpyxl libreoffice-calc-nogui
-  dpkg-dev debootstrap desktop-file-utils appstream)
+  dpkg-dev debootstrap desktop-file-utils appstream
+  clang libclang-rt-14-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

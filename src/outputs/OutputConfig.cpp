@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <limits>
+
 bool TOutputConfig::ContainsText(const QString& text) const {
     for (const auto& e : Entries) {
         if (e.Text.compare(text, Qt::CaseInsensitive) == 0) return true;
@@ -139,7 +142,9 @@ int GetEnquiryValue(const QByteArray& answer, char letter) {
             if (value > 1000000000) break;
         }
     }
-    return any ? static_cast<int>(value) : -1;
+    // Ten digits can pass what an int holds: such a field reads as the largest int, not as
+    // whatever the overflow would make of it.
+    return any ? static_cast<int>(std::min<qint64>(value, std::numeric_limits<int>::max())) : -1;
 }
 
 QString GetEnquiryVersion(const QByteArray& answer) {

@@ -44,7 +44,14 @@ void CaptionScript::SetCell(int col, int row, const QString& text) {
     QStringList& r = FRows[static_cast<size_t>(row)];
     if (col >= r.size()) {
         if (text.isEmpty()) return; // already empty
+        // Text may be a cell of this very row (SetCell(a, r, Cell(b, r))): growing the row
+        // moves its cells, so hold on to the text first.
+        const QString kept = text;
         r.resize(col + 1);
+        r[col] = kept;
+        DropIndex(col);
+        emit cellChanged(col, row);
+        return;
     }
     if (r.at(col) == text) return;
     r[col] = text;

@@ -150,6 +150,10 @@ void TstOutputConfig::EnquiryFields_data() {
     QTest::newRow("zero padded") << QByteArray("\rW0352\rH0064\rB4\rV2.3") << 352 << 64 << 4 << "2.3";
     QTest::newRow("with equals") << QByteArray("\rW=384\rH=32\rB=1\rV10.2x") << 384 << 32 << 1 << "10.2";
     QTest::newRow("missing fields") << QByteArray("\rWabc\rB1") << -1 << -1 << 1 << "";
+    // Digits past what an int holds (a damaged or hostile answer) give the largest int, never a
+    // negative width from an overflow.
+    QTest::newRow("ten digits") << QByteArray("\rW3230>W025155\rH9999999999\rB1000000001")
+                                << 2147483647 << 2147483647 << 1000000001 << "";
 }
 
 void TstOutputConfig::EnquiryFields() {
