@@ -39,6 +39,7 @@ class TDMXSetup;
 class TOutputStatusForm;
 class TQuickTextWindow;
 class TScriptCommands;
+class TViewerForm;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -177,6 +178,9 @@ public:
     void ShowDMXControl1Click();
     // View: the live state of every output.
     void ShowOutputStatus1Click();
+    // "Audience Viewer": the viewer's address and QR code (MainFormViewer.cpp).
+    void ShowAudienceViewer1Click();
+    TViewerForm* ViewerForm() const { return FViewerForm; }
     TOutputStatusForm* OutputStatus() { return FOutputStatus; }
     TDMXSetup* DMXSetup() { return FDMXSetup; }
     // Puts the selected line in the middle of the grid.
@@ -215,6 +219,8 @@ public:
     QAction* QuickTextInWindow1 = nullptr;
     QAction* ShowDMXControl1 = nullptr;
     QAction* ShowOutputStatus1 = nullptr;
+    QAction* ShowAudienceViewer1 = nullptr;
+    TViewerForm* FViewerForm = nullptr;
     QAction* PopupCut = nullptr;
     QAction* PopupCopy = nullptr;
     QAction* PopupPaste = nullptr;
@@ -272,6 +278,8 @@ private:
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();
+    // The audience viewer's window and its View menu item (MainFormViewer.cpp).
+    void ConnectViewer();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
