@@ -29,15 +29,17 @@ TViewerRequest ViewerHttp::ReadRequest(const QByteArray& bytes) {
         return r;
     }
     r.HeadSize = end + 4;
-    const QList<QByteArray> lines = bytes.left(end).split('\n');
+    // Every line of the head ends in CR LF, the last one's before the empty line.
+    QList<QByteArray> lines = bytes.left(end + 2).split('\n');
+    lines.removeLast();
     if (lines.size() > kMaxHeadLines) {
         r.Status = TViewerRequest::TStatus::TooLarge;
         return r;
     }
     r.Status = TViewerRequest::TStatus::BadRequest;
     QByteArray requestLine = lines.first();
-    if (!requestLine.endsWith('\r') && lines.size() > 1) return r;
-    requestLine = requestLine.trimmed();
+    if (!requestLine.endsWith('\r')) return r;
+    requestLine.chop(1);
     const QList<QByteArray> parts = requestLine.split(' ');
     if (parts.size() != 3 || !IsToken(parts[0]) || !parts[1].startsWith('/') || !parts[2].startsWith("HTTP/1."))
         return r;

@@ -75,6 +75,9 @@ bool TViewerServer::Start(const QHostAddress& address, quint16 port, int maxView
     Stop();
     RaiseOpenFileLimit(FMaxViewers + kMaxWaitingRequests + 256);
     FTcp = new QTcpServer(this);
+    // A house full of phones may connect in the same second (after an interval, or when the
+    // program restarts): the kernel keeps that many connections for us to accept.
+    FTcp->setListenBacklogSize(1024);
     if (!FTcp->listen(address, port)) {
         if (error) *error = FTcp->errorString();
         LogFileAdd(QStringLiteral("Viewer server"),
