@@ -13,8 +13,8 @@ void TMainForm::ConnectViewer() {
     ShowAudienceViewer1 = View1->addAction(QStringLiteral("Audience Viewer"));
     ShowAudienceViewer1->setObjectName(QStringLiteral("ShowAudienceViewer1"));
     connect(ShowAudienceViewer1, &QAction::triggered, this, &TMainForm::ShowAudienceViewer1Click);
-    TViewerServer& server = FSession.Outputs().Viewer();
-    connect(&server, &TViewerServer::StateChanged, this, [this, &server] {
+    TViewerHost& server = FSession.Outputs().Viewer();
+    connect(&server, &TViewerHost::StateChanged, this, [this, &server] {
         if (server.IsRunning() && !(FViewerForm && FViewerForm->isVisible())) ShowAudienceViewer1Click();
     });
 }

@@ -5,7 +5,7 @@
 TOutputs::TOutputs(TClock& clock, TSignDetailsTable& signDetails, TSignRenderer& renderer,
                    std::function<QStringList()> headers, QObject* parent)
     : QObject(parent), FHeaders(std::move(headers)), FTable(clock, signDetails),
-      FDispatcher(FTable, renderer), FTablet(FTable, [this] { return Headers(); }), FViewer(clock) {
+      FDispatcher(FTable, renderer), FTablet(FTable, [this] { return Headers(); }) {
     connect(&FTable, &TOutputPortTable::Message, this, &TOutputs::Message);
     connect(&FDispatcher, &TOutputDispatcher::Message, this, &TOutputs::Message);
 }

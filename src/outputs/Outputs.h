@@ -13,7 +13,7 @@
 #include "outputs/OutputConfig.h"
 #include "outputs/OutputPortTable.h"
 #include "outputs/TabletChannels.h"
-#include "outputs/viewer/ViewerServer.h"
+#include "outputs/viewer/ViewerHost.h"
 
 #include <QObject>
 
@@ -33,8 +33,8 @@ public:
     TOutputPortTable& Table() { return FTable; }
     TOutputDispatcher& Dispatcher() { return FDispatcher; }
     TTabletChannels& TabletChannels() { return FTablet; }
-    // The audience viewer's server: off until a "WEB Viewer" entry is built.
-    TViewerServer& Viewer() { return FViewer; }
+    // The audience viewer's server (on its own thread): off until a "WEB Viewer" entry is built.
+    TViewerHost& Viewer() { return FViewer; }
     QStringList Headers() const { return FHeaders ? FHeaders() : QStringList{QStringLiteral("Caption")}; }
 
     // Every output port first, then the audience viewers.
@@ -73,5 +73,5 @@ private:
     TOutputPortTable FTable;
     TOutputDispatcher FDispatcher;
     TTabletChannels FTablet;
-    TViewerServer FViewer;
+    TViewerHost FViewer;
 };

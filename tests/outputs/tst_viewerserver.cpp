@@ -310,18 +310,26 @@ void TstViewerServer::ConnectionFloodStaysBounded() {
         flood.push_back(std::make_unique<QTcpSocket>());
         flood.back()->connectToHost(QHostAddress::LocalHost, Port());
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(FServer->RefusedCount() >= 60,
-                              qPrintable(QStringLiteral("refused %1 waiting %2")
-                                             .arg(FServer->RefusedCount())
-                                             .arg(FServer->WaitingRequestCount())),
-                              20000);
-    QVERIFY(FServer->WaitingRequestCount() <= TViewerServer::kMaxWaitingRequests);
+    QTRY_COMPARE_WITH_TIMEOUT(FServer->WaitingRequestCount(), TViewerServer::kMaxWaitingRequests, 20000);
     // Viewers are not disturbed meanwhile.
     FServer->SendToViewers(SameForAll(LiveLine("during the flood")));
     QTRY_COMPARE(watcher.Lines(), QStringList({"during the flood"}));
+    QCOMPARE(FServer->WaitingRequestCount(), TViewerServer::kMaxWaitingRequests); // never more
+    // A real visitor behind the flood.
+    QTcpSocket visitor;
+    visitor.connectToHost(QHostAddress::LocalHost, Port());
+    QVERIFY(visitor.waitForConnected(3000));
+    visitor.write("GET / HTTP/1.1\r\n\r\n");
+    // The flood's time runs out: those behind it are taken on, the visitor among them.
+    FClock.Advance(TViewerServer::kRequestTimeoutMs + 1);
+    FServer->CheckTimeouts();
+    QTRY_COMPARE_WITH_TIMEOUT(FServer->WaitingRequestCount(), 60, 20000);
+    QByteArray answer;
+    QTRY_VERIFY((answer += visitor.readAll()).startsWith("HTTP/1.1 200"));
     FClock.Advance(TViewerServer::kRequestTimeoutMs + 1);
     FServer->CheckTimeouts();
     QCOMPARE(FServer->WaitingRequestCount(), 0);
+    QCOMPARE(FServer->RefusedCount(), quint64(n));
     QVERIFY(Exchange(Port(), "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200"));
 }
 

@@ -6,7 +6,9 @@
 #include "support/Clock.h"
 #include "support/Log.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,15 @@
 
 static void InitViewerResources() {
     Q_INIT_RESOURCE(viewer);
+}
+
+void ViewerLog(const QString& description, const QString& data) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        LogFileAdd(description, data);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [description, data] { LogFileAdd(description, data); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -43,10 +54,10 @@ void RaiseOpenFileLimit(int needed) {
 }
 } // namespace
 
-TViewerServer::TViewerServer(TClock& clock, QObject* parent) : QObject(parent), FClock(clock) {
+TViewerServer::TViewerServer(TClock& clock, QObject* parent) : QObject(parent), FClock(clock), FTimer(this) {
     InitViewerResources();
     FTimer.setInterval(500);
-    connect(&FTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { CheckTimeouts(); }); });
+    connect(&FTimer, &QTimer::timeout, this, [this] { Guarded([this] { CheckTimeouts(); }); });
 }
 
 TViewerServer::~TViewerServer() {
@@ -80,21 +91,21 @@ bool TViewerServer::Start(const QHostAddress& address, quint16 port, int maxView
     FTcp->setListenBacklogSize(1024);
     if (!FTcp->listen(address, port)) {
         if (error) *error = FTcp->errorString();
-        LogFileAdd(QStringLiteral("Viewer server"),
+        ViewerLog(QStringLiteral("Viewer server"),
                    QStringLiteral("%1:%2 %3").arg(address.toString()).arg(port).arg(FTcp->errorString()));
         delete FTcp;
         FTcp = nullptr;
         return false;
     }
     FAddress = address;
-    FTcp->setMaxPendingConnections(kMaxWaitingRequests);
-    connect(FTcp, &QTcpServer::newConnection, this, [this] { GuardedCall([this] { NewTcpConnection(); }); });
+    FTcp->setMaxPendingConnections(kAcceptQueue);
+    connect(FTcp, &QTcpServer::newConnection, this, [this] { Guarded([this] { NewTcpConnection(); }); });
     FWebSockets = new QWebSocketServer(QStringLiteral("Lumivanta Viewer"), QWebSocketServer::NonSecureMode, this);
     FWebSockets->setHandshakeTimeout(std::chrono::milliseconds(kRequestTimeoutMs));
     FWebSockets->setMaxPendingConnections(kMaxWaitingRequests);
-    connect(FWebSockets, &QWebSocketServer::newConnection, this, [this] { GuardedCall([this] { NewViewer(); }); });
+    connect(FWebSockets, &QWebSocketServer::newConnection, this, [this] { Guarded([this] { NewViewer(); }); });
     FTimer.start();
-    LogFileAdd(QStringLiteral("Viewer server"),
+    ViewerLog(QStringLiteral("Viewer server"),
                QStringLiteral("listening on %1:%2").arg(address.toString()).arg(FTcp->serverPort()));
     emit StateChanged();
     return true;
@@ -131,27 +142,24 @@ void TViewerServer::Stop() {
     for (auto& h : FHistory)
         h.clear();
     if (was) {
-        LogFileAdd(QStringLiteral("Viewer server"), QStringLiteral("stopped"));
+        ViewerLog(QStringLiteral("Viewer server"), QStringLiteral("stopped"));
         emit StateChanged();
         emit ViewersChanged();
     }
 }
 
 void TViewerServer::NewTcpConnection() {
-    while (FTcp && FTcp->hasPendingConnections()) {
+    // While the most requests are being waited for, further connections wait to be accepted
+    // (a few in the server's queue, the rest in the kernel's): a flood delays newcomers by at
+    // most the request time limit, and holds no more than the bound.
+    while (FTcp && FTcp->hasPendingConnections() && FWaiting.size() < kMaxWaitingRequests) {
         QTcpSocket* s = FTcp->nextPendingConnection();
         if (!s) break;
-        if (FWaiting.size() >= kMaxWaitingRequests) {
-            ++FRefused;
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
         // The socket never holds more than one request head: a peer that sends more is not read
         // on (the kernel's window then stops it).
         s->setReadBufferSize(ViewerHttp::kMaxHeadBytes + 1);
         FWaiting.insert(s, TWaiting{FClock.NowMs(), false});
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { GuardedCall([&] { ReadRequest(s); }); });
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { Guarded([&] { ReadRequest(s); }); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] { ForgetWaiting(s); });
         connect(s, &QTcpSocket::bytesWritten, this, [this, s] {
             auto it = FWaiting.find(s);
@@ -163,6 +171,12 @@ void TViewerServer::NewTcpConnection() {
 
 void TViewerServer::ForgetWaiting(QTcpSocket* s) {
     if (FWaiting.remove(s) > 0) s->deleteLater();
+    AcceptWaiting();
+}
+
+void TViewerServer::AcceptWaiting() {
+    if (FTcp && FTcp->hasPendingConnections() && FWaiting.size() < kMaxWaitingRequests)
+        QMetaObject::invokeMethod(this, [this] { Guarded([this] { NewTcpConnection(); }); }, Qt::QueuedConnection);
 }
 
 void TViewerServer::Answer(QTcpSocket* s, const QByteArray& response) {
@@ -233,6 +247,7 @@ void TViewerServer::ReadRequest(QTcpSocket* s) {
         return;
     }
     FWaiting.remove(s);
+    AcceptWaiting();
     s->disconnect(this);
     FHandshakes.insert(s, now);
     connect(s, &QObject::destroyed, this, [this, s] { FHandshakes.remove(s); });
@@ -294,7 +309,7 @@ void TViewerServer::NewViewer() {
 void TViewerServer::DropViewer(QWebSocket* ws, const QString& why) {
     if (FViewers.remove(ws) == 0) return;
     ++FDropped;
-    LogFileAdd(QStringLiteral("Viewer dropped"),
+    ViewerLog(QStringLiteral("Viewer dropped"),
                QStringLiteral("%1:%2 %3").arg(ws->peerAddress().toString()).arg(ws->peerPort()).arg(why));
     ws->disconnect(this);
     ws->abort();
@@ -304,6 +319,9 @@ void TViewerServer::DropViewer(QWebSocket* ws, const QString& why) {
 
 void TViewerServer::SendTo(QWebSocket* ws, const QString& text, QList<QWebSocket*>& toDrop) {
     ws->sendTextMessage(text);
+    // Handed to the kernel now rather than on the next turn of the event loop: with hundreds of
+    // viewers, waiting for each socket's turn is what would make the last one late.
+    ws->flush();
     if (ws->bytesToWrite() > kMaxUnsentBytes) toDrop.append(ws);
 }
 
@@ -392,6 +410,7 @@ void TViewerServer::CheckTimeouts() {
         s->abort();
         s->deleteLater();
     }
+    if (!late.isEmpty()) AcceptWaiting();
     QList<QWebSocket*> silent, toDrop;
     for (auto it = FViewers.begin(); it != FViewers.end(); ++it) {
         if (now - it->LastHeard > kViewerSilenceMs) {
@@ -408,17 +427,17 @@ void TViewerServer::CheckTimeouts() {
         DropViewer(ws, QStringLiteral("fell behind"));
 }
 
-QStringList TViewerServer::ViewerUrls() const {
-    if (!IsRunning()) return {};
-    const QString port = QString::number(Port());
+QStringList TViewerServer::UrlsFor(const QHostAddress& address, quint16 portNumber) {
+    if (portNumber == 0) return {};
+    const QString port = QString::number(portNumber);
     auto url = [&](const QHostAddress& a) {
         const QString host = a.protocol() == QAbstractSocket::IPv6Protocol
                                  ? QLatin1Char('[') + a.toString() + QLatin1Char(']')
                                  : a.toString();
         return QStringLiteral("http://%1:%2/").arg(host, port);
     };
-    if (FAddress != QHostAddress::AnyIPv4 && FAddress != QHostAddress::Any && FAddress != QHostAddress::AnyIPv6)
-        return {url(FAddress)};
+    if (address != QHostAddress::AnyIPv4 && address != QHostAddress::Any && address != QHostAddress::AnyIPv6)
+        return {url(address)};
     QStringList adapters, loopback;
     for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
         const auto flags = nif.flags();

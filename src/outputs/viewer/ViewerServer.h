@@ -11,7 +11,8 @@
 //
 // The feed is read-only: nothing a viewer sends is acted on. Every peer is bounded:
 //  - a request head may be at most 8 KiB and 64 lines, and must arrive within 5 s;
-//  - at most 256 connections may be waiting for their request at once (more are closed);
+//  - at most 256 connections may be waiting for their request at once (more wait to be
+//    accepted until one of them is done);
 //  - only "/", "/index.html", "/favicon.ico" and "/feed" exist; nothing names a file;
 //  - the number of viewers is capped (MaxViewers); a viewer over the cap is answered 503;
 //  - a viewer whose unsent data passes 256 KiB is dropped, so a slow phone holds neither memory
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <array>
+#include <exception>
 #include <deque>
 
 class QTcpServer;
@@ -37,6 +39,20 @@ class QWebSocket;
 class QWebSocketServer;
 class TClock;
 
+// The log, from whichever thread the server runs on (the log itself is the window thread's).
+void ViewerLog(const QString& description, const QString& data = QString());
+// Runs Fn; an error is logged and goes no further (the viewers must never stop the show).
+template <class Fn>
+void Guarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ViewerLog(QStringLiteral("Viewer server error"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ViewerLog(QStringLiteral("Viewer server error"), QStringLiteral("unknown error"));
+    }
+}
+
 class TViewerServer : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +60,7 @@ public:
     static constexpr quint16 kDefaultPort = 8080;
     static constexpr qint64 kRequestTimeoutMs = 5000;
     static constexpr int kMaxWaitingRequests = 256;
+    static constexpr int kAcceptQueue = 32; // accepted, not yet taken on
     static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
     static constexpr quint64 kMaxIncomingFrameBytes = 1024;
     static constexpr int kMaxIncomingMessages = 16;
@@ -85,7 +102,8 @@ public:
 
     // The addresses a phone can use to open the page: the listening address, or, when listening
     // on every adapter, each running adapter's IPv4 address (loopback last).
-    QStringList ViewerUrls() const;
+    QStringList ViewerUrls() const { return IsRunning() ? UrlsFor(FAddress, Port()) : QStringList(); }
+    static QStringList UrlsFor(const QHostAddress& address, quint16 port);
 
     // The page the server gives.
     static QByteArray PageHtml();
@@ -110,6 +128,7 @@ private:
     void ReadRequest(QTcpSocket* s);
     void Answer(QTcpSocket* s, const QByteArray& response);
     void ForgetWaiting(QTcpSocket* s);
+    void AcceptWaiting();
     void NewViewer();
     void DropViewer(QWebSocket* ws, const QString& why);
     void SendTo(QWebSocket* ws, const QString& text, QList<QWebSocket*>& toDrop);
@@ -129,5 +148,5 @@ private:
     std::array<std::deque<QString>, kLanguageCount> FHistory;
     quint64 FDropped = 0;
     quint64 FRefused = 0;
-    QTimer FTimer;
+    QTimer FTimer; // a child, so it moves with the server to the server's thread
 };

@@ -1,7 +1,7 @@
 #include "outputs/viewer/ui/ViewerForm.h"
 
 #include "outputs/viewer/QrCode.h"
-#include "outputs/viewer/ViewerServer.h"
+#include "outputs/viewer/ViewerHost.h"
 #include "support/Log.h"
 
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TViewerForm::TViewerForm(TViewerServer& server, QWidget* parent)
+TViewerForm::TViewerForm(TViewerHost& server, QWidget* parent)
     : QWidget(parent, Qt::Tool), FServer(server) {
     setObjectName(QStringLiteral("ViewerForm"));
     setWindowTitle(QStringLiteral("Audience Viewer"));
@@ -39,8 +39,8 @@ TViewerForm::TViewerForm(TViewerServer& server, QWidget* parent)
     layout->addWidget(FSave);
 
     connect(FAddresses, &QComboBox::currentIndexChanged, this, [this] { ShowAddress(); });
-    connect(&FServer, &TViewerServer::StateChanged, this, &TViewerForm::Refresh);
-    connect(&FServer, &TViewerServer::ViewersChanged, this, &TViewerForm::RefreshViewers);
+    connect(&FServer, &TViewerHost::StateChanged, this, &TViewerForm::Refresh);
+    connect(&FServer, &TViewerHost::ViewersChanged, this, &TViewerForm::RefreshViewers);
     connect(FSave, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save QR Code"), QString(),
                                                           QStringLiteral("PNG picture (*.png)"));

@@ -8,12 +8,12 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TViewerServer;
+class TViewerHost;
 
 class TViewerForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TViewerForm(TViewerServer& server, QWidget* parent = nullptr);
+    explicit TViewerForm(TViewerHost& server, QWidget* parent = nullptr);
 
     // Follows the server: addresses, QR code, viewer count.
     void Refresh();
@@ -28,7 +28,7 @@ private:
     void ShowAddress();
     void RefreshViewers();
 
-    TViewerServer& FServer;
+    TViewerHost& FServer;
     QLabel* FState;
     QComboBox* FAddresses;
     QLabel* FUrl;
