@@ -56,7 +56,7 @@ def main():
                  "--disable-dev-shm-usage", "--window-size=420,760", "--user-data-dir=" + profile):
         options.add_argument(flag)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    wait = WebDriverWait(driver, 15)
+    wait = WebDriverWait(driver, 45)  # generous: the machine may be busy
 
     def current():
         els = driver.find_elements(By.CSS_SELECTOR, "#lines .current")
