@@ -10,7 +10,8 @@ PKGS=(cmake ninja-build g++ pkg-config
   poppler-utils
   libxlsxwriter-dev libminizip-dev python3-openpyxl libreoffice-calc-nogui
   dpkg-dev debootstrap desktop-file-utils appstream
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev
+  libqrencode-dev chromium chromium-driver python3-selenium)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

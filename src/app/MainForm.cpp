@@ -123,6 +123,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     ConnectSubtitles();
     ConnectPrint();
     ConnectImport();
+    ConnectViewer();
     UpdateCaption();
 }
 

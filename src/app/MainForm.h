@@ -42,6 +42,7 @@ class TScriptCommands;
 class TPrintForm;
 class TFontSetupDialog;
 class TKeyMapForm;
+class TViewerForm;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -191,6 +192,9 @@ public:
     void ShowDMXControl1Click();
     // View: the live state of every output.
     void ShowOutputStatus1Click();
+    // "Audience Viewer": the viewer's address and QR code (MainFormViewer.cpp).
+    void ShowAudienceViewer1Click();
+    TViewerForm* ViewerForm() const { return FViewerForm; }
     TOutputStatusForm* OutputStatus() { return FOutputStatus; }
     TDMXSetup* DMXSetup() { return FDMXSetup; }
     // Puts the selected line in the middle of the grid.
@@ -237,6 +241,8 @@ public:
     QAction* QuickTextInWindow1 = nullptr;
     QAction* ShowDMXControl1 = nullptr;
     QAction* ShowOutputStatus1 = nullptr;
+    QAction* ShowAudienceViewer1 = nullptr;
+    TViewerForm* FViewerForm = nullptr;
     QAction* PopupCut = nullptr;
     QAction* PopupCopy = nullptr;
     QAction* PopupPaste = nullptr;
@@ -299,6 +305,8 @@ private:
     void ConnectPrint();
     // Binds the text and spreadsheet import and export items (MainFormImport.cpp).
     void ConnectImport();
+    // The audience viewer's window and its View menu item (MainFormViewer.cpp).
+    void ConnectViewer();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);

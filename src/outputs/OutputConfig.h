@@ -44,6 +44,10 @@ inline const QString Lumivanta = QStringLiteral("TCP Lumivanta");
 inline const QString LumivantaRGB = QStringLiteral("TCP Lumivanta RGB");
 inline const QString Zoom = QStringLiteral("ZOOM Port");
 inline const QString Obs = QStringLiteral("OBS Port");
+// The audience viewer: served by the program itself, every language at once, so it takes no
+// slot of the port table (IsKindName is false for it, and older versions skip the entry).
+inline const QString WebViewer = QStringLiteral("WEB Viewer");
+// Kinds that take slots of the port table.
 bool IsKindName(const QString& text);
 } // namespace OutputKind
 
@@ -55,6 +59,7 @@ inline const QString Height = QStringLiteral("Height: ");
 inline const QString CustomColour = QStringLiteral("Custom Colour: 0x");
 inline const QString Version = QStringLiteral("Version: ");
 inline const QString Brightness = QStringLiteral("Brightness: ");
+inline const QString MaxViewers = QStringLiteral("Max Viewers: ");
 } // namespace SettingPrefix
 
 // .otp text <-> tree. Reading never fails: lines are taken as they come (a child line before any

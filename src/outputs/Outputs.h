@@ -13,6 +13,7 @@
 #include "outputs/OutputConfig.h"
 #include "outputs/OutputPortTable.h"
 #include "outputs/TabletChannels.h"
+#include "outputs/viewer/ViewerHost.h"
 
 #include <QObject>
 
@@ -32,17 +33,33 @@ public:
     TOutputPortTable& Table() { return FTable; }
     TOutputDispatcher& Dispatcher() { return FDispatcher; }
     TTabletChannels& TabletChannels() { return FTablet; }
+    // The audience viewer's server (on its own thread): off until a "WEB Viewer" entry is built.
+    TViewerHost& Viewer() { return FViewer; }
     QStringList Headers() const { return FHeaders ? FHeaders() : QStringList{QStringLiteral("Caption")}; }
 
-    void SendToComPort(const TOutputMessageSet& tx) { FDispatcher.SendToComPort(tx); }
-    // "Ok": builds the table from Config. BuildFinished of the table follows.
-    void Build() { FTable.Build(Config, Headers()); }
+    // Every output port first, then the audience viewers.
+    void SendToComPort(const TOutputMessageSet& tx) {
+        FDispatcher.SendToComPort(tx);
+        FViewer.SendToViewers(tx);
+    }
+    // "Ok": builds the table from Config (BuildFinished of the table follows) and starts, moves
+    // or stops the viewer server by Config's first "WEB Viewer" entry.
+    void Build() {
+        FTable.Build(Config, Headers());
+        BuildViewer();
+    }
+    // The viewer server as Config's "WEB Viewer" entry says: its first line is the address and
+    // port to listen on ("0.0.0.0:8080": every adapter), "Max Viewers: " caps the viewers.
+    void BuildViewer();
     // Loads an .otp file into Config and builds the table exactly as "Ok" does (the start-up
     // option --outputs FILE). False, with Error, when the file cannot be read.
     bool LoadConfigAndBuild(const QString& path, QString* error = nullptr);
 
     // The script's language columns changed: every output finds its language again.
-    void ResolveLanguages() { FTable.ResolveLanguages(Headers()); }
+    void ResolveLanguages() {
+        FTable.ResolveLanguages(Headers());
+        FViewer.SetLanguages(Headers());
+    }
 
     // Show mode starts the tablets' side channels; edit mode stops them and closes every port.
     void EnterShowMode() { FTablet.Start(); }
@@ -56,4 +73,5 @@ private:
     TOutputPortTable FTable;
     TOutputDispatcher FDispatcher;
     TTabletChannels FTablet;
+    TViewerHost FViewer;
 };

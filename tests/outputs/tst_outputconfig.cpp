@@ -2,6 +2,9 @@
 // builder and discovery.
 
 #include "outputs/OutputConfig.h"
+#include "outputs/OutputPortTable.h"
+#include "outputs/SendData.h"
+#include "support/Clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +26,7 @@ private slots:
     void EnquiryFields_data();
     void EnquiryFields();
     void GiReplyOfTheBuild();
+    void ViewerAndUnknownKindsLeaveTheOtherOutputsAlone();
 };
 
 static TOutputConfig ThreeOutputs() {
@@ -178,6 +182,41 @@ void TstOutputConfig::GiReplyOfTheBuild() {
     QCOMPARE(s.Height, 16);
     QCOMPARE(s.Version, 19);
     QCOMPARE(ReadGiReply("").Width, 0);
+}
+
+// A file with a "WEB Viewer" entry (which takes no slot) and a kind this version does not know:
+// the other outputs are built exactly as from the file without them, in the same slots.
+void TstOutputConfig::ViewerAndUnknownKindsLeaveTheOtherOutputsAlone() {
+    const QByteArray bytes = Fixture("otp_web_viewer_and_unknown_kind.otp");
+    const TOutputConfig withThem = ReadOutputConfig(bytes);
+    QCOMPARE(WriteOutputConfig(withThem), bytes); // kept and written back as read
+    QCOMPARE(withThem.Entries.size(), 6);
+    QCOMPARE(withThem.Entries[1], (TOutputConfigEntry{"WEB Viewer", {"0.0.0.0:8080", "Max Viewers: 1000"}}));
+    QVERIFY(!OutputKind::IsKindName(OutputKind::WebViewer));
+    TOutputConfig without = withThem;
+    without.Entries.removeAt(3); // HOLOGRAM Port
+    without.Entries.removeAt(1); // WEB Viewer
+
+    const QStringList headers{"Caption", "Deutsch"};
+    auto describe = [&](const TOutputConfig& c) {
+        TManualClock clock;
+        TSignDetailsTable sd;
+        TOutputPortTable table(clock, sd);
+        table.Build(c, headers);
+        QStringList built;
+        for (int i = 0; i < table.Count(); ++i) {
+            const TSendCOMTCPUDP* p = table.OutputPort(i);
+            built << QStringLiteral("%1|%2|%3:%4|%5:%6|%7")
+                         .arg(p->FPortName)
+                         .arg(p->FTag)
+                         .arg(p->FTCPAddress, p->FTCPPort, p->FUDPAddress, p->FUDPPort, p->FWEBSocketURL);
+        }
+        return built;
+    };
+    const QStringList expected = describe(without);
+    QCOMPARE(expected.size(), 5); // TCP, tablet x2, TextIP, OBS
+    QCOMPARE(describe(withThem), expected);
+    QVERIFY(expected[0].startsWith("TCP Port|1|127.0.0.1:1024"));
 }
 
 QTEST_GUILESS_MAIN(TstOutputConfig)

@@ -130,6 +130,7 @@ private slots:
     void OutputMessagesDoNotStackOrTakeFocus();
     void FindLumivantaAddsTwoEmulatedSigns();
     void ConfigureWidthsOpensAScriptFirstAndStaysOpen();
+    void AddsOneWebViewerAndEditsItsCap();
 };
 
 void TstOutputPortForm::AddsOneOutputOfEveryKind() {
@@ -493,6 +494,38 @@ void TstOutputPortForm::ConfigureWidthsOpensAScriptFirstAndStaysOpen() {
     QVERIFY(!rig.Form.IsWorking());
     QVERIFY(display.FDatagrams.contains("\x0BTLWidest"));
     QCOMPARE(rig.Details[0].DisplayWidth, 400);
+}
+
+void TstOutputPortForm::AddsOneWebViewerAndEditsItsCap() {
+    TFormRig rig;
+    rig.Form.show();
+    {
+        TPromptScript s({[](QWidget* w) {
+            auto* d = qobject_cast<TPromptDialog*>(w);
+            QCOMPARE(d->windowTitle(), QString("Please enter IP Address:Port"));
+            QCOMPARE(d->Line()->text(), QString("0.0.0.0:8080"));
+            d->OkButton()->click();
+        }}); // no language prompt: the viewer serves every language
+        rig.Form.Button("Add WEB Viewer")->click();
+        QVERIFY(s.Done());
+    }
+    {
+        TPromptScript s({[](QWidget* w) {
+            QCOMPARE(qobject_cast<QMessageBox*>(w)->text(), QString("Only one WEB Viewer output allowed"));
+            qobject_cast<QMessageBox*>(w)->accept();
+        }});
+        rig.Form.Button("Add WEB Viewer")->click();
+        QVERIFY(s.Done());
+    }
+    QCOMPARE(TreeLines(rig.Outputs.Config), (QStringList{"WEB Viewer", "\t0.0.0.0:8080", "\tMax Viewers: 1000"}));
+    QTreeWidgetItem* cap = rig.Form.TreeView1()->topLevelItem(0)->child(1);
+    for (const auto& [answer, expected] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"0", "Max Viewers: 1000"}, {"many", "Max Viewers: 1000"}, {" 250 ", "Max Viewers: 250"}}) {
+        TPromptScript s({Type(answer)});
+        rig.Form.TreeView1Editing(cap);
+        QVERIFY(s.Done());
+        QCOMPARE(rig.Outputs.Config.Entries[0].Children[1], QString(expected));
+    }
 }
 
 QTEST_MAIN(TstOutputPortForm)

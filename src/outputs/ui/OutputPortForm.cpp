@@ -52,6 +52,7 @@ TOutputPorts::TOutputPorts(TOutputs& outputs, TClock& clock, QWidget* parent)
     side->addWidget(button(QStringLiteral("Tablet output"), &TOutputPorts::TabletOutputBtnClick));
     side->addWidget(button(QStringLiteral("Add ZOOM port"), &TOutputPorts::AddZoomClick));
     side->addWidget(button(QStringLiteral("Add OBS port"), &TOutputPorts::AddOBSPortClick));
+    side->addWidget(button(QStringLiteral("Add WEB Viewer"), &TOutputPorts::AddWebViewerClick));
     side->addWidget(button(QStringLiteral("Find Lumivanta"), &TOutputPorts::AddLumivantaBtBtnClick));
     side->addSpacing(12);
     side->addWidget(button(QStringLiteral("Delete Output Port"), &TOutputPorts::DeleteClick));
@@ -275,6 +276,20 @@ void TOutputPorts::AddOBSPortClick() {
     InsertEntry(OutputKind::Obs, {url, SettingPrefix::Language + lang});
 }
 
+void TOutputPorts::AddWebViewerClick() {
+    LogFileAdd(QStringLiteral("AddWebViewerClick"));
+    if (FOutputs.Config.ContainsText(OutputKind::WebViewer)) {
+        QMessageBox::information(this, windowTitle(), QStringLiteral("Only one WEB Viewer output allowed"));
+        return;
+    }
+    const std::optional<QString> answer = LineInputDialog(
+        QStringLiteral("Please enter IP Address:Port"), QStringLiteral("0.0.0.0:8080 (every network adapter)"),
+        QStringLiteral("0.0.0.0:8080"), QStringLiteral("0.0.0.0:8080 (every network adapter)"), this);
+    if (!answer || answer->trimmed().isEmpty()) return;
+    InsertEntry(OutputKind::WebViewer,
+                {answer->trimmed(), SettingPrefix::MaxViewers + QString::number(TViewerServer::kDefaultMaxViewers)});
+}
+
 void TOutputPorts::AddLumivantaBtBtnClick() {
     const QStringList choices = DiscoveryInterfaceChoices();
     const QString chosen =
@@ -360,6 +375,15 @@ void TOutputPorts::TreeView1Editing(QTreeWidgetItem* item) {
         bool ok = false;
         const int n = QString(*answer).remove(QLatin1Char('%')).trimmed().toInt(&ok);
         if (ok && n >= 0 && n <= 200) setLine(SettingPrefix::Brightness + *answer);
+    } else if (text.startsWith(SettingPrefix::MaxViewers)) {
+        const QString current = text.mid(SettingPrefix::MaxViewers.size()).trimmed();
+        const std::optional<QString> answer =
+            LineInputDialog(QStringLiteral("Please enter the most viewers allowed at once"),
+                            QStringLiteral("1-100000"), current, QString(), this);
+        if (!answer) return;
+        bool ok = false;
+        const int n = answer->trimmed().toInt(&ok);
+        if (ok && n >= 1 && n <= 100000) setLine(SettingPrefix::MaxViewers + QString::number(n));
     } else if (text.startsWith(SettingPrefix::Colour) || text.startsWith(SettingPrefix::Width) ||
                text.startsWith(SettingPrefix::Height)) {
         return; // read-only

@@ -48,6 +48,8 @@ public:
     void TabletOutputBtnClick();
     void AddZoomClick();
     void AddOBSPortClick();
+    // "Add WEB Viewer": the audience viewer's address and port (one viewer output at most).
+    void AddWebViewerClick();
     void AddLumivantaBtBtnClick();
     void DeleteClick();
     void TreeView1Editing(QTreeWidgetItem* item);
