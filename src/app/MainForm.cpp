@@ -120,6 +120,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     connect(&FSession.Outputs(), &TOutputs::Message, this,
             [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
     ConnectShowEngine();
+    ConnectRelays();
     UpdateCaption();
 }
 
@@ -310,6 +311,7 @@ void TMainForm::WmAfterShow() {
             FPrompts->ShowNonBlockingMessage(this, error);
     }
     if (loaded) EnterShowMode();
+    StartupUpdateCheck();
 }
 
 void TMainForm::StartTimerTimer() {

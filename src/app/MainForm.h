@@ -15,6 +15,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
+
+#include <functional>
 
 #include <memory>
 
@@ -39,6 +42,13 @@ class TDMXSetup;
 class TOutputStatusForm;
 class TQuickTextWindow;
 class TScriptCommands;
+class TStreamCast;
+class TStreamCastForm;
+class TJotwell;
+class TJotwellForm;
+class TUpdateCheck;
+class TAboutBox;
+class TTechnicalSupport;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -181,6 +191,27 @@ public:
     TDMXSetup* DMXSetup() { return FDMXSetup; }
     // Puts the selected line in the middle of the grid.
     void CentreRow(int row);
+    // The text relays, the update check, help, support and About (MainFormRelays.cpp).
+    void ShowStreamCast1Click();
+    void ShowJotwellClick();
+    void CheckforUpdates1Click();
+    void LaunchHelp1Click();
+    void TechnicalSupport1Click();
+    void About1Click();
+    // The key preview (the window's show-mode keys); the relays switch it off while they type.
+    void SetKeyPreview(bool on) { FKeyPreview = on; }
+    bool KeyPreview() const { return FKeyPreview; }
+    TStreamCast* StreamCast() { return FStreamCast; }
+    TStreamCastForm* StreamCastForm() { return FStreamCastForm; }
+    TJotwell* Jotwell() { return FJotwell; }
+    TJotwellForm* JotwellForm() { return FJotwellForm; }
+    TUpdateCheck* UpdateCheck() { return FUpdateCheck; }
+    TAboutBox* AboutBox() { return FAboutBox; }
+    TTechnicalSupport* TechnicalSupport() { return FTechnicalSupport; }
+    // Opens a folder in the desktop's file manager (tests record instead).
+    std::function<bool(const QUrl&)> OpenFolder;
+    // The program's folder, where the help folder and the support page are.
+    QString ProgramFolder;
 
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
@@ -272,6 +303,8 @@ private:
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();
+    void ConnectRelays();
+    void StartupUpdateCheck();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -320,4 +353,14 @@ private:
     // The Open dialog's remembered file name and folder (Open backups restores them).
     QString FOpenDialogFileName;
     QString FOpenDialogDir;
+    // The text relays, the update check and the Help windows (MainFormRelays.cpp).
+    bool FKeyPreview = true;
+    bool FUpdateFromMenu = false;
+    TStreamCast* FStreamCast = nullptr;
+    TStreamCastForm* FStreamCastForm = nullptr;
+    TJotwell* FJotwell = nullptr;
+    TJotwellForm* FJotwellForm = nullptr;
+    TUpdateCheck* FUpdateCheck = nullptr;
+    TAboutBox* FAboutBox = nullptr;
+    TTechnicalSupport* FTechnicalSupport = nullptr;
 };
