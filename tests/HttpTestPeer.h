@@ -89,7 +89,9 @@ protected:
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
                 auto more = [this, socket] {
                     // Keeps a little ahead of the reader, without end.
-                    if (socket->bytesToWrite() < 256 * 1024 && socket->state() == QAbstractSocket::ConnectedState) {
+                    qint64 queued = socket->bytesToWrite();
+                    if (auto* tls = qobject_cast<QSslSocket*>(socket)) queued += tls->encryptedBytesToWrite();
+                    if (queued < 256 * 1024 && socket->state() == QAbstractSocket::ConnectedState) {
                         const QByteArray block(64 * 1024, 'x');
                         socket->write(block);
                         EndlessBytesSent += block.size();
