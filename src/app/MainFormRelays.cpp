@@ -19,7 +19,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QNetworkInformation>
 
@@ -43,13 +42,13 @@ void TMainForm::ConnectRelays() {
     target.SetKeyPreview = [this](bool on) { SetKeyPreview(on); };
     target.MoveCaretToEnd = [this] { QuickText->end(false); };
     target.TypeCharacter = [this](QChar ch) {
-        // The box discards a typed CR (and TAB) instead of inserting it.
+        // As the keyboard types at the caret: the box's change handler sends an overflowing
+        // line. A typed CR (and TAB) is discarded, as the box discards them from the keyboard.
         if (ch == QChar(0x0D) || ch == QChar(0x09)) return;
-        const Qt::Key key = ch == QChar(0x08) ? Qt::Key_Backspace : Qt::Key_unknown;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(QuickText, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(QuickText, &release);
+        if (ch == QChar(0x08))
+            QuickText->backspace();
+        else
+            QuickText->insert(QString(ch));
     };
     target.QuickTextKeyDown = [this](int key) {
         if (key == 13) {
