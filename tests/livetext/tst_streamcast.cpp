@@ -261,10 +261,12 @@ private slots:
             closed.close();
             FRelay->SetServiceUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         }
-        FPeer->Respond = [kind](const THttpTestPeer::TRequest&) {
+        FPeer->Respond = [kind](const THttpTestPeer::TRequest& r) {
             if (kind == "500") return THttpTestPeer::Reply(500, "oops");
-            if (kind == "redirect")
-                return THttpTestPeer::Reply(302, "", {"Location: http://127.0.0.2:1/text-data.ashx"});
+            // A redirect to where a valid reply waits: it must not be followed.
+            if (kind == "redirect" && !r.Target.startsWith("/elsewhere"))
+                return THttpTestPeer::Reply(302, "", {"Location: /elsewhere/text-data.ashx"});
+            if (kind == "redirect") return THttpTestPeer::Reply(200, Json(4, "followed"));
             return THttpTestPeer::Reply(200, "{\"lastPosition\":1,\"i\":[{\"d\":\"" + QByteArray(200000, 'a') + "\"}]}");
         };
         FPeer->Mode = [kind](const THttpTestPeer::TRequest&) {
