@@ -124,6 +124,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     ConnectPrint();
     ConnectImport();
     ConnectViewer();
+    ConnectRelays();
     UpdateCaption();
 }
 
@@ -314,6 +315,7 @@ void TMainForm::WmAfterShow() {
             FPrompts->ShowNonBlockingMessage(this, error);
     }
     if (loaded) EnterShowMode();
+    StartupUpdateCheck();
 }
 
 void TMainForm::StartTimerTimer() {

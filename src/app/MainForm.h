@@ -15,6 +15,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
+
+#include <functional>
 
 #include <memory>
 
@@ -43,6 +46,13 @@ class TPrintForm;
 class TFontSetupDialog;
 class TKeyMapForm;
 class TViewerForm;
+class TStreamCast;
+class TStreamCastForm;
+class TJotwell;
+class TJotwellForm;
+class TUpdateCheck;
+class TAboutBox;
+class TTechnicalSupport;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -207,6 +217,27 @@ public:
     TPrintForm* PrintForm() { return FPrintForm; }
     TFontSetupDialog* FontSetupDialog() { return FFontSetupDialog; }
     TKeyMapForm* KeyMapForm() { return FKeyMapForm; }
+    // The text relays, the update check, help, support and About (MainFormRelays.cpp).
+    void ShowStreamCast1Click();
+    void ShowJotwellClick();
+    void CheckforUpdates1Click();
+    void LaunchHelp1Click();
+    void TechnicalSupport1Click();
+    void About1Click();
+    // The key preview (the window's show-mode keys); the relays switch it off while they type.
+    void SetKeyPreview(bool on) { FKeyPreview = on; }
+    bool KeyPreview() const { return FKeyPreview; }
+    TStreamCast* StreamCast() { return FStreamCast; }
+    TStreamCastForm* StreamCastForm() { return FStreamCastForm; }
+    TJotwell* Jotwell() { return FJotwell; }
+    TJotwellForm* JotwellForm() { return FJotwellForm; }
+    TUpdateCheck* UpdateCheck() { return FUpdateCheck; }
+    TAboutBox* AboutBox() { return FAboutBox; }
+    TTechnicalSupport* TechnicalSupport() { return FTechnicalSupport; }
+    // Opens a folder in the desktop's file manager (tests record instead).
+    std::function<bool(const QUrl&)> OpenFolder;
+    // The program's folder, where the help folder and the support page are.
+    QString ProgramFolder;
 
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
@@ -307,6 +338,8 @@ private:
     void ConnectImport();
     // The audience viewer's window and its View menu item (MainFormViewer.cpp).
     void ConnectViewer();
+    void ConnectRelays();
+    void StartupUpdateCheck();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -358,4 +391,14 @@ private:
     // The Open dialog's remembered file name and folder (Open backups restores them).
     QString FOpenDialogFileName;
     QString FOpenDialogDir;
+    // The text relays, the update check and the Help windows (MainFormRelays.cpp).
+    bool FKeyPreview = true;
+    bool FUpdateFromMenu = false;
+    TStreamCast* FStreamCast = nullptr;
+    TStreamCastForm* FStreamCastForm = nullptr;
+    TJotwell* FJotwell = nullptr;
+    TJotwellForm* FJotwellForm = nullptr;
+    TUpdateCheck* FUpdateCheck = nullptr;
+    TAboutBox* FAboutBox = nullptr;
+    TTechnicalSupport* FTechnicalSupport = nullptr;
 };

@@ -130,7 +130,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget() &&
         EditShortcutOverride(event))
         return true;
-    if (event->type() != QEvent::KeyPress || FKeySeen) return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || FKeySeen || !FKeyPreview)
+        return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     // Each key once, when it reaches the widget it is meant for, and only in this window (the
     // quick-text box also in its floating window).

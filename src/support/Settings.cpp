@@ -74,6 +74,8 @@ bool TSettings::LoadFromRegistry(QSettings& s) {
     ReadColour(s, QStringLiteral("OverlengthBackgroundColour"), Overlength.Background);
     ReadInt(s, QStringLiteral("MainForm.CaptionGrid.DefaultRowHeight"), CaptionGridDefaultRowHeight);
     ReadBool(s, QStringLiteral("DisableEndKeyInShowMode"), DisableEndKeyInShowMode);
+    ReadString(s, QStringLiteral("StreamCastForm.ServiceEdit.Text"), StreamCastServiceURL);
+    ReadString(s, QStringLiteral("UpdateServerURL"), UpdateServerURL);
 
     CheckPair(Comment, DefaultComment());
     CheckPair(Caption, DefaultCaption());
@@ -123,6 +125,8 @@ void TSettings::SaveToRegistry(QSettings& s) const {
     s.setValue(QStringLiteral("dmxsetup.DMXSelector.ItemIndex"), DmxSelectorItemIndex);
     s.setValue(QStringLiteral("DMXSetup.UseListPosition"), DmxUseListPosition ? 1 : 0);
     for (int i = 0; i < ReOpenList.size(); ++i) s.setValue(QStringLiteral("ReOpenList%1").arg(i), ReOpenList.at(i));
+    s.setValue(QStringLiteral("StreamCastForm.ServiceEdit.Text"), StreamCastServiceURL);
+    s.setValue(QStringLiteral("UpdateServerURL"), UpdateServerURL);
     s.sync();
 }
 

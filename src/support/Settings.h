@@ -48,6 +48,11 @@ struct TSettings {
     // The recently used files, most recent first, "" for an unused slot. Exactly ten entries
     // after a successful read; empty when the store could not be opened.
     QStringList ReOpenList;
+    // The streaming-text service's address ("http://host:port"), as typed in the StreamCast
+    // window; empty until the operator gives one.
+    QString StreamCastServiceURL;
+    // The update server ("https://host[:port][/folder]"); empty: no update check at all.
+    QString UpdateServerURL;
 
     static QString DefaultComPort();
     static constexpr TColourPair DefaultShowMode() { return {0x0000FFFF, 0x00000000}; }
