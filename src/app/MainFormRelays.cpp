@@ -34,7 +34,7 @@ bool SystemHasNetworkConnection() {
 } // namespace
 
 void TMainForm::ConnectRelays() {
-    ProgramFolder = QCoreApplication::applicationDirPath();
+    ProgramFolder = ProgramFilesFolder(QCoreApplication::applicationDirPath());
     OpenFolder = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     // The quick-text box as the relays' keyboard.

@@ -1,6 +1,7 @@
 #include "support/HelpFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 QString ProgramVersion() {
@@ -8,6 +9,12 @@ QString ProgramVersion() {
     while (parts.size() < 4)
         parts << QStringLiteral("0");
     return parts.mid(0, 4).join(QLatin1Char('.'));
+}
+
+QString ProgramFilesFolder(const QString& programDir) {
+    const QDir dir(programDir);
+    if (QFileInfo(dir.filePath(QStringLiteral("Help Files"))).isDir()) return dir.path();
+    return QDir::cleanPath(dir.filePath(QStringLiteral("../share/lumivanta-captioning")));
 }
 
 QString HelpFolderPath(const QString& programFolder) {

@@ -83,6 +83,8 @@ for size in 16x16 32x32 48x48 256x256 scalable; do
   ls "$ROOT/usr/share/icons/hicolor/$size/apps/$APP."* >/dev/null 2>&1 || fail "no $size icon"
 done
 grep -q "^Icon=$APP$" "$DESKTOP" || fail "the entry names another icon"
+[ -f "$ROOT/usr/share/lumivanta-captioning/Lumivanta Support.htm" ] &&
+  [ -d "$ROOT/usr/share/lumivanta-captioning/Help Files" ] || fail "no help folder or support page"
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/$APP.metainfo.xml" >/dev/null || fail "metainfo does not validate"
 TYPE=$(in_root gio info -a standard::content-type /tmp/demo.lvc | awk '/standard::content-type/ {print $2}')
 [ "$TYPE" = application/x-lumivanta-script ] || fail "a .lvc file is typed '$TYPE'"

@@ -2,6 +2,7 @@
 // only in the check's own TLS settings: the HEAD request and its Last-Modified date, whole
 // days, and the download with its published SHA-256, from a server that may misbehave.
 #include "HttpTestPeer.h"
+#include "support/HelpFiles.h"
 #include "support/Updates.h"
 
 #include <QCryptographicHash>
@@ -58,6 +59,21 @@ class TestUpdates : public QObject {
     }
 
 private slots:
+    // The help folder and the support page: beside the program in a build folder, in the
+    // installed data folder once installed (/usr/bin -> /usr/share/lumivanta-captioning).
+    void programFilesBesideTheProgramOrInstalled() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString build = root.filePath(QStringLiteral("build/src/app"));
+        QVERIFY(QDir().mkpath(build + QStringLiteral("/Help Files")));
+        QCOMPARE(ProgramFilesFolder(build), build);
+        const QString bin = root.filePath(QStringLiteral("usr/bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(ProgramFilesFolder(bin), root.filePath(QStringLiteral("usr/share/lumivanta-captioning")));
+        QCOMPARE(HelpFolderPath(ProgramFilesFolder(bin)),
+                 root.filePath(QStringLiteral("usr/share/lumivanta-captioning/Help Files")));
+    }
+
     void initTestCase() {
         QVERIFY(FDir.isValid());
         const QString key = FDir.filePath(QStringLiteral("key.pem"));
