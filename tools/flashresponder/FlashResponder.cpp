@@ -143,7 +143,7 @@ void TFlashResponder::Handle(const QByteArray& body) {
         quint32 crc = Crc(FMemory.mid(address, length));
         if (FOptions.WrongCrcPages.contains(address / 0x4000)) ++crc;
         const QByteArray text = QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
-        emit Report(QStringLiteral("CRC %1 %2").arg(address, 6, 16, QLatin1Char('0')).arg(QString::fromLatin1(text)));
+        emit Report(QStringLiteral("CRC %1 %2").arg(address, 6, 16, QLatin1Char('0')).arg(QString::fromLatin1(text)).toUpper());
         Reply(QByteArray(1, ACK) + text);
         SaveMemory();
         return;
