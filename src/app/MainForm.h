@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -39,6 +40,8 @@ class TDMXSetup;
 class TOutputStatusForm;
 class TQuickTextWindow;
 class TScriptCommands;
+class TEmergencyForm;
+class TFlash;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -179,6 +182,19 @@ public:
     void ShowOutputStatus1Click();
     TOutputStatusForm* OutputStatus() { return FOutputStatus; }
     TDMXSetup* DMXSetup() { return FDMXSetup; }
+    // Sign commands (MainFormSignCommands.cpp): the emergency screens, the serial test, the RGB
+    // signs' video input, the font update and the test script.
+    void EmergencyScreenClick();
+    void SendTest1Click();
+    void UpdateFontsinSign1Click();
+    void HDMIInput1Click();
+    void CreateTestMessage1Click();
+    TEmergencyForm* EmergencyForm() { return FEmergencyForm; }
+    TFlash* FlashForm() { return FFlash; }
+    QAction* HDMIInput1 = nullptr;
+    QLabel* HDMIImage = nullptr; // behind the mimic: shown while the signs show their video input
+    // The serial test's port question (a list of the PC's ports); tests answer it.
+    std::function<QString(const QStringList&)> ChooseSerialTestPort;
     // Puts the selected line in the middle of the grid.
     void CentreRow(int row);
 
@@ -272,6 +288,7 @@ private:
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();
+    void ConnectSignCommands();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -309,6 +326,8 @@ private:
     TDMXSetup* FDMXSetup = nullptr;
     TOutputStatusForm* FOutputStatus = nullptr;
     TQuickTextWindow* FQuickTextWindow = nullptr;
+    TEmergencyForm* FEmergencyForm = nullptr;
+    TFlash* FFlash = nullptr;
     std::unique_ptr<TScriptCommands> FCommands;
     bool FShownOnce = false;
     bool FFileWork = false;
