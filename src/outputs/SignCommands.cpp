@@ -53,6 +53,7 @@ void CreateTestMessage(CaptionScript& script) {
         script.SetCell(CaptionScript::ColCaption, r, caption);
         script.SetCell(CaptionScript::ColJustification, r, QStringLiteral("Left"));
     }
+    script.SetChanged(true);
 }
 
 } // namespace SignCommands

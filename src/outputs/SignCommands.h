@@ -43,7 +43,8 @@ QByteArray VideoInputCommand(bool videoIn);
 // Sends Command unchanged to every "TCP Lumivanta RGB" slot of the table; the number reached.
 int SendToRgbSigns(TOutputPortTable& table, const QByteArray& command);
 // The test script: 64 rows; line r (1..63) gets Line r, CUE r, Justification "Left", Bright
-// r * 100 / 64, Speed r and 20 "W" as its caption. Other cells keep their text.
+// r * 100 / 64, Speed r and 20 "W" as its caption. Other cells keep their text; the script is
+// marked changed.
 void CreateTestMessage(CaptionScript& script);
 } // namespace SignCommands
 
