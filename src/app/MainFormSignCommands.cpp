@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -32,6 +34,24 @@ QPixmap VideoInputPicture() {
     p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("HDMI input"));
     return QPixmap::fromImage(image);
 }
+
+// The emergency screen is needed at any moment, also while the quick-text field has the
+// keyboard: a line edit takes Ctrl+E as its own caret move, so the field lets the menu's
+// short-cut have it.
+class TEmergencyKeyFirst : public QObject {
+public:
+    TEmergencyKeyFirst(QAction* item, QObject* parent) : QObject(parent), FItem(item) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride || !FItem->isEnabled()) return false;
+        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+        return FItem->shortcuts().contains(typed);
+    }
+
+private:
+    QAction* FItem;
+};
 } // namespace
 
 void TMainForm::ConnectSignCommands() {
@@ -76,8 +96,9 @@ void TMainForm::ConnectSignCommands() {
     HDMIImage->hide();
     if (QLayout* layout = DisplayBox->layout()) layout->addWidget(HDMIImage);
 
-    connect(MakeAvailable(Communications1, QStringLiteral("Emergency Screen")), &QAction::triggered, this,
-            &TMainForm::EmergencyScreenClick);
+    QAction* emergency = MakeAvailable(Communications1, QStringLiteral("Emergency Screen"));
+    connect(emergency, &QAction::triggered, this, &TMainForm::EmergencyScreenClick);
+    QuickText->installEventFilter(new TEmergencyKeyFirst(emergency, QuickText));
     connect(MakeAvailable(Communications1, QStringLiteral("Send Test (RS485 signs only)")), &QAction::triggered,
             this, &TMainForm::SendTest1Click);
     connect(MakeAvailable(Communications1, QStringLiteral("Update Fonts in Sign")), &QAction::triggered, this,

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -139,6 +140,19 @@ private slots:
         QVERIFY(item->isEnabled());
         item->trigger();
         QVERIFY(wasModal);
+        // Ctrl+E reaches it while the quick-text field has the keyboard (a line edit would take
+        // it as a caret move).
+        wasModal = false;
+        FForm->activateWindow();
+        FForm->QuickText->setFocus();
+        QTRY_VERIFY(FForm->QuickText->hasFocus());
+        QTimer::singleShot(0, this, [this, &wasModal] {
+            wasModal = FForm->EmergencyForm()->isModal() && FForm->EmergencyForm()->isVisible();
+            FForm->EmergencyForm()->OkButtonClick();
+        });
+        QTest::keyClick(FForm->QuickText, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(wasModal);
+        QCOMPARE(FForm->QuickText->text(), QString());
     }
 
     void ThreeLineRule() {
