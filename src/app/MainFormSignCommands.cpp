@@ -14,9 +14,9 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QSpinBox>
@@ -58,7 +58,8 @@ void TMainForm::ConnectSignCommands() {
     TSignCommands& commands = FSession.SignCommands();
 
     FEmergencyForm = new TEmergencyForm(commands, this);
-    FEmergencyForm->GetSaveFileName = [this](const QString& title, const QString& filter, const QString& name) {
+    FEmergencyForm->GetSaveFileName = [this](const QString& title, const QString& filter,
+                                             const QString& name) {
         TFileDialogSpec spec;
         spec.Title = title;
         spec.Filter = filter;
@@ -66,7 +67,8 @@ void TMainForm::ConnectSignCommands() {
         spec.DefaultSuffix = QStringLiteral("emg");
         return FPrompts->GetSaveFileName(FEmergencyForm, spec);
     };
-    FEmergencyForm->GetOpenFileName = [this](const QString& title, const QString& filter, const QString& name) {
+    FEmergencyForm->GetOpenFileName = [this](const QString& title, const QString& filter,
+                                             const QString& name) {
         TFileDialogSpec spec;
         spec.Title = title;
         spec.Filter = filter;
@@ -99,8 +101,8 @@ void TMainForm::ConnectSignCommands() {
     QAction* emergency = MakeAvailable(Communications1, QStringLiteral("Emergency Screen"));
     connect(emergency, &QAction::triggered, this, &TMainForm::EmergencyScreenClick);
     QuickText->installEventFilter(new TEmergencyKeyFirst(emergency, QuickText));
-    connect(MakeAvailable(Communications1, QStringLiteral("Send Test (RS485 signs only)")), &QAction::triggered,
-            this, &TMainForm::SendTest1Click);
+    connect(MakeAvailable(Communications1, QStringLiteral("Send Test (RS485 signs only)")),
+            &QAction::triggered, this, &TMainForm::SendTest1Click);
     connect(MakeAvailable(Communications1, QStringLiteral("Update Fonts in Sign")), &QAction::triggered, this,
             &TMainForm::UpdateFontsinSign1Click);
     HDMIInput1 = MakeAvailable(Communications1, QStringLiteral("HDMIInput"));

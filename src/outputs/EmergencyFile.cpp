@@ -71,7 +71,8 @@ bool LoadEmergencyFile(const QString& path, TEmergencyScreens& screens, QString*
     }
     const QByteArray bytes = f.read(kMaxEmergencyFileBytes + 1);
     if (bytes.size() > kMaxEmergencyFileBytes) {
-        if (error) *error = QStringLiteral("not an emergency file: more than %1 bytes").arg(kMaxEmergencyFileBytes);
+        if (error)
+            *error = QStringLiteral("not an emergency file: more than %1 bytes").arg(kMaxEmergencyFileBytes);
         return false;
     }
     const int taken = ApplyEmergencyLines(ReadEmergencyLines(bytes), screens);

@@ -66,7 +66,8 @@ void TFlashProgrammer::Start(const QString& portName) {
     FPort.setParity(QSerialPort::EvenParity);
     FPort.setStopBits(QSerialPort::OneStop);
     if (!FPort.open(QIODevice::ReadWrite))
-        LogFileAdd(QStringLiteral("FlashButtonClick"), QStringLiteral("port did not open: ") + FPort.errorString());
+        LogFileAdd(QStringLiteral("FlashButtonClick"),
+                   QStringLiteral("port did not open: ") + FPort.errorString());
     emit PageProgress(0);
     emit FontProgress(0);
     COMSendWait(FlashFrames::Erase(), 100, 10, [this](const QByteArray& first) {
@@ -154,6 +155,7 @@ void TFlashProgrammer::PageDone() {
 void TFlashProgrammer::End(TResult result) {
     FPort.close();
     FRunning = false;
-    if (result == TResult::Complete) emit Message(QStringLiteral("Flash update complete, this window will now close."));
+    if (result == TResult::Complete)
+        emit Message(QStringLiteral("Flash update complete, this window will now close."));
     emit Finished(result);
 }

@@ -82,7 +82,8 @@ bool TSignCommands::SendTest(const QString& portName) {
     FSerialTestRunning = true;
     FSerialTestWritten = false;
     if (portName.isEmpty() || !FComPort.open(QIODevice::ReadWrite)) {
-        LogFileAdd(QStringLiteral("SendTest"), QStringLiteral("port did not open: ") + FComPort.errorString());
+        LogFileAdd(QStringLiteral("SendTest"),
+                   QStringLiteral("port did not open: ") + FComPort.errorString());
         // Finished on the next turn of the event loop, as a test that ran.
         QMetaObject::invokeMethod(this, &TSignCommands::EndSerialTest, Qt::QueuedConnection);
         return false;

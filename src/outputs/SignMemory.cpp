@@ -32,7 +32,8 @@ QByteArray FontPageNotice(const QDateTime& start, const QString& name) {
     const QLocale locale = QLocale::system();
     const QString text = QStringLiteral("Lumivanta Captioning sign font page. Font programmed on ") +
                          locale.toString(start.time(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                         locale.toString(start.date(), QLocale::ShortFormat) + QStringLiteral(" Font Name ") + name;
+                         locale.toString(start.date(), QLocale::ShortFormat) + QStringLiteral(" Font Name ") +
+                         name;
     // A long locale format or name must not reach the bytes-per-column field.
     return Cp1252::Encode(text).left(kNoticeRoom);
 }
@@ -69,7 +70,8 @@ TSignPage BuildFontPage(const CustomFont& font, const QDateTime& start, const QS
             for (int k = 0; k < b; ++k)
                 d[r + k] = 0;
             for (int y = height - 1; y >= 0; --y) {
-                const bool lit = x < glyph.width() && y < glyph.height() && (glyph.pixel(x, y) & 0x00FFFFFF) != 0;
+                const bool lit =
+                    x < glyph.width() && y < glyph.height() && (glyph.pixel(x, y) & 0x00FFFFFF) != 0;
                 if (lit) d[r + (b - 1 - y / 8)] |= static_cast<char>(1 << (y % 8));
             }
             r += b;
@@ -77,8 +79,9 @@ TSignPage BuildFontPage(const CustomFont& font, const QDateTime& start, const QS
     }
     if (r < kSignPageSize) d[r] = 0;
     if (page.DroppedColumns > 0)
-        LogFileAdd(QStringLiteral("BuildFontPage"),
-                   QStringLiteral("%1 glyph columns of %2 do not fit").arg(page.DroppedColumns).arg(font.Name));
+        LogFileAdd(
+            QStringLiteral("BuildFontPage"),
+            QStringLiteral("%1 glyph columns of %2 do not fit").arg(page.DroppedColumns).arg(font.Name));
     page.CRC = SignCrc(QByteArrayView(page.Data).first(kSignPageCrcLength));
     return page;
 }

@@ -15,12 +15,12 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QMenu>
-#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -84,7 +84,8 @@ private slots:
         TTcpSink tcp;
         TUdpSink udp;
         QTemporaryDir pictures;
-        TEmulatorProcess rgb({"--port", "0", "--discovery-port", "0", "--board", "4", "--save-dir", pictures.path()});
+        TEmulatorProcess rgb(
+            {"--port", "0", "--discovery-port", "0", "--board", "4", "--save-dir", pictures.path()});
         QVERIFY(rgb.WaitReady());
         MakeForm();
         BuildOutputs({{"TCP Port", {QString("127.0.0.1:%1").arg(tcp.Port())}},
@@ -116,8 +117,8 @@ private slots:
         QCOMPARE(udp.FDatagrams[0] + udp.FDatagrams[1] + udp.FDatagrams[2], expected);
         QTRY_COMPARE_WITH_TIMEOUT(rgb.Lines("PICTURE").size(), 3, 20000);
         // The mimic rolls the three lines in while the dialog is open.
-        QTRY_VERIFY_WITH_TIMEOUT(FSession->MessageQueue().Count() == 0 && FSession->Mimic().ScrollInHeight() == 0,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            FSession->MessageQueue().Count() == 0 && FSession->Mimic().ScrollInHeight() == 0, 10000);
         QVERIFY(LitPixels(FSession->Mimic().SignImage()) > 0);
 
         // Ok stops the timer.

@@ -85,8 +85,9 @@ private slots:
             QString error;
             QVERIFY2(LoadEmergencyFile(path, back, &error), qPrintable(error));
             for (int i = 0; i < kEmergencyScreens; ++i)
-                QVERIFY2(back[size_t(i)] == expected[size_t(i)],
-                         qPrintable(QStringLiteral("seed %1 round %2 screen %3").arg(seed).arg(round).arg(i)));
+                QVERIFY2(
+                    back[size_t(i)] == expected[size_t(i)],
+                    qPrintable(QStringLiteral("seed %1 round %2 screen %3").arg(seed).arg(round).arg(i)));
         }
     }
 
@@ -116,7 +117,8 @@ private slots:
         QVERIFY(!error.isEmpty());
         // Larger than any emergency file: refused before it is read; the screens are untouched.
         s[0] = QStringList{"keep"};
-        QVERIFY(!LoadEmergencyFile(WriteRaw("huge.emg", QByteArray(kMaxEmergencyFileBytes + 1, 'x')), s, &error));
+        QVERIFY(
+            !LoadEmergencyFile(WriteRaw("huge.emg", QByteArray(kMaxEmergencyFileBytes + 1, 'x')), s, &error));
         QCOMPARE(s[0], QStringList{"keep"});
         // Binary noise with NULs and bytes the code page leaves undefined: read as text, no more.
         QByteArray noise;
@@ -142,7 +144,8 @@ private slots:
     void EmergencyMessages() {
         using namespace SignCommands;
         QCOMPARE(EmergencyHead(), QByteArray("\vBA\vFA\vGI\vLX\t\vRA\vI0"));
-        QCOMPARE(EmergencyMessage(QStringLiteral("FIRE"), 16), QByteArray("\vBA\vFA\vGI\vLX\t\vRA\vI0\vI0FIRE\r"));
+        QCOMPARE(EmergencyMessage(QStringLiteral("FIRE"), 16),
+                 QByteArray("\vBA\vFA\vGI\vLX\t\vRA\vI0\vI0FIRE\r"));
         // An empty line: nothing between the head's italic-off and CR but ReplaceItalicCode's own.
         QCOMPARE(EmergencyMessage(QString(), 16), QByteArray("\vBA\vFA\vGI\vLX\t\vRA\vI0\vI0\r"));
         // One italic toggle: a span opened (and left open).

@@ -132,7 +132,8 @@ private slots:
         QVERIFY(!flash.Port().isOpen());
         QCOMPARE(line.With("ERASE"), (QStringList{"ERASE", "ERASED"}));
         // Only the lines that hold data went out, in order.
-        QCOMPARE(line.With("LINE"), (QStringList{"LINE 010000", "LINE 010020", "LINE 010040", "LINE 018100"}));
+        QCOMPARE(line.With("LINE"),
+                 (QStringList{"LINE 010000", "LINE 010020", "LINE 010040", "LINE 018100"}));
         QCOMPARE(line.With("CRC").size(), 2 * 7); // each page asked twice
         QCOMPARE(pages.last().at(0).toInt(), 15);
         QTRY_COMPARE(line.Memory().size(), 11 * 0x4000);
@@ -217,9 +218,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(run.Finished.size(), 1, 60000);
         const QByteArray expected = SignCrcText(image.Page(6).CRC);
         const QByteArray received = SignCrcText(image.Page(6).CRC + 1);
-        QCOMPARE(run.Texts(), (QStringList{QStringLiteral("Bad Checksum, received ") + QString::fromLatin1(received) +
-                                               QStringLiteral(" expected ") + QString::fromLatin1(expected),
-                                           kComplete}));
+        QCOMPARE(run.Texts(),
+                 (QStringList{QStringLiteral("Bad Checksum, received ") + QString::fromLatin1(received) +
+                                  QStringLiteral(" expected ") + QString::fromLatin1(expected),
+                              kComplete}));
         QCOMPARE(run.Result(), TResult::Complete);
         // Pages after the bad one were still checked.
         QCOMPARE(line.With("CRC 01C000").size(), 2);

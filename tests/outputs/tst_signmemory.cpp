@@ -75,8 +75,10 @@ private slots:
             QByteArray data(int(rng.bounded(0, 300)), '\0');
             for (char& c : data)
                 c = char(rng.bounded(256));
-            QVERIFY2(SignCrc(data) == ModelCrc(data),
-                     qPrintable(QStringLiteral("seed %1, round %2, %3").arg(seed).arg(round).arg(QString(data.toHex()))));
+            QVERIFY2(
+                SignCrc(data) == ModelCrc(data),
+                qPrintable(
+                    QStringLiteral("seed %1, round %2, %3").arg(seed).arg(round).arg(QString(data.toHex()))));
         }
         // A whole page's worth.
         QByteArray page(kSignPageCrcLength, '\0');
@@ -109,7 +111,10 @@ private slots:
         // Glyph 65 ("A"): two columns, the first lit only in the bottom row, the second in the
         // top row and row 9. Glyph 66: width 0. Codes 0..31: one white column (as loaded).
         CustomFont f = MakeFont(
-            16, [](int c) { return c == 65 ? 2 : c == 66 ? 0 : c < 32 ? 1 : 3; },
+            16, [](int c) { return c == 65   ? 2
+                                   : c == 66 ? 0
+                                   : c < 32  ? 1
+                                             : 3; },
             [](int c, int x, int y) {
                 if (c < 32) return true;
                 if (c == 65) return (x == 0 && y == 15) || (x == 1 && (y == 0 || y == 9));
@@ -163,7 +168,8 @@ private slots:
         QCOMPARE(p12.Data.mid(0x401, 3), QByteArray("\x08\x01\x00", 3));
         // Height 20: b = 3; row 19 bit 3 of byte 0, row 8 bit 0 of byte 1, row 7 bit 7 of byte 2.
         CustomFont f20 = MakeFont(
-            20, [](int c) { return c == 'x' ? 1 : 0; }, [](int, int, int y) { return y == 19 || y == 8 || y == 7; });
+            20, [](int c) { return c == 'x' ? 1 : 0; },
+            [](int, int, int y) { return y == 19 || y == 8 || y == 7; });
         const TSignPage p20 = BuildFontPage(f20, QDateTime::currentDateTime());
         QCOMPARE(p20.Data.at(0x100), char(3));
         QCOMPARE(p20.Data.mid(0x401, 4), QByteArray("\x08\x01\x80\x00", 4));
@@ -171,13 +177,14 @@ private slots:
 
     void GlyphsThatDoNotFitStayInThePage() {
         // 256 glyphs of 40 columns of 4 bytes: far more than a page holds.
-        CustomFont f = MakeFont(32, [](int) { return 40; }, [](int, int x, int) { return x % 2 == 0; });
+        CustomFont f = MakeFont(
+            32, [](int) { return 40; }, [](int, int x, int) { return x % 2 == 0; });
         const TSignPage page = BuildFontPage(f, QDateTime::currentDateTime());
         QCOMPARE(page.Data.size(), 0x4000);
         const int fit = (0x4000 - 0x401) / 4;
         QCOMPARE(page.DroppedColumns, 256 * 40 - fit);
         // The columns that fit, then the closing 0; nothing beyond the page.
-        QCOMPARE(page.Data.at(0x401 + fit * 4 - 8), char(0)); // an unlit column
+        QCOMPARE(page.Data.at(0x401 + fit * 4 - 8), char(0));    // an unlit column
         QCOMPARE(page.Data.at(0x401 + fit * 4 - 4), char(0xFF)); // a lit one
         QCOMPARE(page.Data.at(0x401 + fit * 4), char(0));
     }
@@ -207,10 +214,12 @@ private slots:
                     for (int y = 0; y < font.ChHeight; ++y) {
                         // Byte k of a column holds rows from the bottom up, 8 per byte.
                         const int k = (font.ChHeight - 1) / 8 - y / 8;
-                        const bool bit = (static_cast<unsigned char>(d.at(0x401 + offset + x * b + k)) >> (y % 8)) & 1;
+                        const bool bit =
+                            (static_cast<unsigned char>(d.at(0x401 + offset + x * b + k)) >> (y % 8)) & 1;
                         const bool lit = (font.Bitmap[size_t(c)].pixel(x, y) & 0xFFFFFF) != 0;
                         if (bit != lit)
-                            QFAIL(qPrintable(QStringLiteral("font %1 glyph %2 x %3 y %4").arg(f).arg(c).arg(x).arg(y)));
+                            QFAIL(qPrintable(
+                                QStringLiteral("font %1 glyph %2 x %3 y %4").arg(f).arg(c).arg(x).arg(y)));
                     }
                 expectedOffset += w * b;
             }

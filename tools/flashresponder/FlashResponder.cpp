@@ -60,7 +60,8 @@ void TFlashResponder::Read() {
     for (;;) {
         const qsizetype stx = FBuffer.indexOf(STX);
         if (stx < 0) {
-            if (!FBuffer.isEmpty()) emit Report(QStringLiteral("NOISE ") + QString::fromLatin1(FBuffer.toHex()));
+            if (!FBuffer.isEmpty())
+                emit Report(QStringLiteral("NOISE ") + QString::fromLatin1(FBuffer.toHex()));
             FBuffer.clear();
             return;
         }
@@ -143,7 +144,10 @@ void TFlashResponder::Handle(const QByteArray& body) {
         quint32 crc = Crc(FMemory.mid(address, length));
         if (FOptions.WrongCrcPages.contains(address / 0x4000)) ++crc;
         const QByteArray text = QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
-        emit Report(QStringLiteral("CRC %1 %2").arg(address, 6, 16, QLatin1Char('0')).arg(QString::fromLatin1(text)).toUpper());
+        emit Report(QStringLiteral("CRC %1 %2")
+                        .arg(address, 6, 16, QLatin1Char('0'))
+                        .arg(QString::fromLatin1(text))
+                        .toUpper());
         Reply(QByteArray(1, ACK) + text);
         SaveMemory();
         return;

@@ -25,10 +25,10 @@
 struct TFlashResponderOptions {
     QString Device;
     bool RefuseErase = false;
-    int EraseMs = 300;                 // time between the erase's ACK and its "G"
-    QHash<int, int> BadLines;          // line address -> how many times it is answered NAK
-    QList<int> WrongCrcPages;          // pages whose CRC is reported one off
-    QString MemoryFile;                // written after every page checksum
+    int EraseMs = 300;        // time between the erase's ACK and its "G"
+    QHash<int, int> BadLines; // line address -> how many times it is answered NAK
+    QList<int> WrongCrcPages; // pages whose CRC is reported one off
+    QString MemoryFile;       // written after every page checksum
 };
 
 class TFlashResponder : public QObject {

@@ -9,8 +9,8 @@
 
 #include "FlashResponder.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     TFlashResponder responder(o);
-    QObject::connect(&responder, &TFlashResponder::Report, [&out](const QString& line) { out << line << Qt::endl; });
+    QObject::connect(&responder, &TFlashResponder::Report,
+                     [&out](const QString& line) { out << line << Qt::endl; });
     QString error;
     if (!responder.Start(&error)) {
         QTextStream(stderr) << "flashresponder: " << o.Device << ": " << error << Qt::endl;

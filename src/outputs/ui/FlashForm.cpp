@@ -97,7 +97,8 @@ void TFlash::FlashButtonClick() {
 
 void TFlash::CancelButtonClick() {
     LogFileAdd(QStringLiteral("CancelButtonClick"));
-    if (AskYesNo && AskYesNo(QStringLiteral("Are you sure you want to cancel, doing so will produce unpredictable results")))
+    if (AskYesNo && AskYesNo(QStringLiteral(
+                        "Are you sure you want to cancel, doing so will produce unpredictable results")))
         FProgrammer.SetCancelFlag(true);
     QDialog::reject();
 }

@@ -22,7 +22,8 @@ constexpr int kColumnStep = 380;
 const QString kFilter = QStringLiteral("Emergency File (*.emg)");
 } // namespace
 
-TEmergencyForm::TEmergencyForm(TSignCommands& commands, QWidget* parent) : QDialog(parent), FCommands(commands) {
+TEmergencyForm::TEmergencyForm(TSignCommands& commands, QWidget* parent)
+    : QDialog(parent), FCommands(commands) {
     setObjectName(QStringLiteral("EmergencyForm"));
     setWindowTitle(QStringLiteral("Emergency Screen"));
     GetSaveFileName = [this](const QString& title, const QString& filter, const QString& name) {
@@ -57,7 +58,8 @@ void TEmergencyForm::FormCreate() {
         send->setProperty("Tag", i);
         send->setGeometry(6, 6 + kMemoHeight + 8, kMemoWidth, kButtonHeight);
         send->setAutoDefault(false);
-        connect(send, &QPushButton::clicked, this, [this, send] { SendButtonClick(send->property("Tag").toInt()); });
+        connect(send, &QPushButton::clicked, this,
+                [this, send] { SendButtonClick(send->property("Tag").toInt()); });
         FBoxes[size_t(i)] = box;
         FMemos[size_t(i)] = memo;
         FSendButtons[size_t(i)] = send;
