@@ -125,6 +125,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     ConnectImport();
     ConnectViewer();
     ConnectRelays();
+    ConnectSignCommands();
     UpdateCaption();
 }
 

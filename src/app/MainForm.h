@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -53,6 +54,8 @@ class TJotwellForm;
 class TUpdateCheck;
 class TAboutBox;
 class TTechnicalSupport;
+class TEmergencyForm;
+class TFlash;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -207,6 +210,19 @@ public:
     TViewerForm* ViewerForm() const { return FViewerForm; }
     TOutputStatusForm* OutputStatus() { return FOutputStatus; }
     TDMXSetup* DMXSetup() { return FDMXSetup; }
+    // Sign commands (MainFormSignCommands.cpp): the emergency screens, the serial test, the RGB
+    // signs' video input, the font update and the test script.
+    void EmergencyScreenClick();
+    void SendTest1Click();
+    void UpdateFontsinSign1Click();
+    void HDMIInput1Click();
+    void CreateTestMessage1Click();
+    TEmergencyForm* EmergencyForm() { return FEmergencyForm; }
+    TFlash* FlashForm() { return FFlash; }
+    QAction* HDMIInput1 = nullptr;
+    QLabel* HDMIImage = nullptr; // behind the mimic: shown while the signs show their video input
+    // The serial test's port question (a list of the PC's ports); tests answer it.
+    std::function<QString(const QStringList&)> ChooseSerialTestPort;
     // Puts the selected line in the middle of the grid.
     void CentreRow(int row);
     // Printing, the display font and colours, the character map (MainFormPrint.cpp).
@@ -340,6 +356,7 @@ private:
     void ConnectViewer();
     void ConnectRelays();
     void StartupUpdateCheck();
+    void ConnectSignCommands();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -380,6 +397,8 @@ private:
     TPrintForm* FPrintForm = nullptr;
     TFontSetupDialog* FFontSetupDialog = nullptr;
     TKeyMapForm* FKeyMapForm = nullptr;
+    TEmergencyForm* FEmergencyForm = nullptr;
+    TFlash* FFlash = nullptr;
     std::unique_ptr<TScriptCommands> FCommands;
     bool FShownOnce = false;
     bool FFileWork = false;

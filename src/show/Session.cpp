@@ -21,7 +21,8 @@ TSession::TSession(const TSessionOptions& options, QObject* parent)
       FMimic(FSignFonts, *FClock), FMessageQueue(FMimic), FShowTimer(FMimic), FRenderer(FSignFonts),
       FOutputs(*FClock, FSignDetails, FRenderer, [this] { return LanguageHeaders(); }),
       FShowEngine(FScript, FSignFonts, FSettings, *FClock, &FMessageQueue, &FMimic, options.Clock == nullptr),
-      FCueTarget(*this), FCueInputs(FCueTarget, options.CuePorts) {
+      FCueTarget(*this), FCueInputs(FCueTarget, options.CuePorts),
+      FSignCommands(FMessageQueue, FMimic, FOutputs.Table(), FSignFonts) {
     FStartTimeMs = FClock->NowMs();
     // Every message set goes from the queue to every output at once.
     FMessageQueue.SetDispatcher([this](const TOutputMessageSet& set) { FOutputs.SendToComPort(set); });
@@ -106,6 +107,8 @@ void TSession::SetShowMode(bool showMode) {
 bool TSession::LoadSignFonts() {
     const bool ok = FSignFonts.LoadSignFonts();
     FontComboBoxChange(0);
+    // The font pages the sign's font update writes, stamped with this start.
+    FSignCommands.BuildSignMemory(QDateTime::currentDateTime());
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "editor/UndoRing.h"
 #include "outputs/MessageQueue.h"
 #include "outputs/Outputs.h"
+#include "outputs/SignCommands.h"
 #include "render/ShowTimer.h"
 #include "render/SignDisplayDetails.h"
 #include "render/SignFonts.h"
@@ -60,6 +61,8 @@ public:
     TShowEngine& ShowEngine() { return FShowEngine; }
     TSessionCueTarget& CueTarget() { return FCueTarget; }
     TCueInputs& CueInputs() { return FCueInputs; }
+    // The direct sign commands, the emergency screens and the sign memory image.
+    TSignCommands& SignCommands() { return FSignCommands; }
 
     // The session's side of the two modes: the show engine, the outputs and the cue inputs.
     // (The main window does its own part and calls these.)
@@ -73,7 +76,8 @@ public:
     // column added, renamed or deleted).
     void CheckLanguageHeaders();
 
-    // The seven sign fonts, the first one selected. False when a font could not be loaded.
+    // The seven sign fonts, the first one selected, and the sign memory image made from them.
+    // False when a font could not be loaded.
     bool LoadSignFonts();
     // The font selector: applies list position Index and redraws the edit-mode preview.
     void FontComboBoxChange(int index);
@@ -127,6 +131,7 @@ private:
     TShowEngine FShowEngine;
     TSessionCueTarget FCueTarget;
     TCueInputs FCueInputs;
+    TSignCommands FSignCommands;
     bool FShowMode = true;
     bool FClosing = false;
     qint64 FStartTimeMs = 0;

@@ -89,6 +89,11 @@ void TSignEmulator::ReadClient(QTcpSocket* s) {
             if (buf.size() < 4) return;
             emit Report(QStringLiteral("CMD ") + QString::fromLatin1(buf.left(4)));
             buf.remove(0, 4);
+        } else if (buf.startsWith("SI")) {
+            // The RGB sign's input switch: "SIH" video in, "SIL" text.
+            if (buf.size() < 3) return;
+            emit Report(QStringLiteral("CMD ") + QString::fromLatin1(buf.left(3)));
+            buf.remove(0, 3);
         } else if (buf.startsWith("BM")) {
             if (buf.size() < 6) return;
             const quint32 size = qFromLittleEndian<quint32>(buf.constData() + 2);

@@ -1,7 +1,8 @@
 #pragma once
 // An emulated network caption sign. It listens on TCP (port 9760 unless told otherwise),
 // answers the "GI" enquiry with its width, height, board type and firmware version, decodes the
-// speed ("SESS", "SEII"), brightness ("SB") commands and the BMP pictures it receives, and answers
+// speed ("SESS", "SEII"), brightness ("SB") and input switch ("SIH", "SIL") commands and the BMP
+// pictures it receives, and answers
 // discovery datagrams on UDP 30303 with a datagram containing "BRENNHAVEN", sent back to the
 // asker or, as some signs do, broadcast to the asker's port.
 //
