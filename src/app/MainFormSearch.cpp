@@ -27,7 +27,8 @@ void TMainForm::ConnectSearch() {
     FSpellChecker = std::make_unique<TSpellChecker>(QFileInfo(FSession.Log().LogPath()).absolutePath());
     if (!FSpellChecker->LoadConfiguration())
         LogFileAdd(QStringLiteral("ConnectSearch"), QStringLiteral("no spelling dictionary installed"));
-    CaptionGrid->SetHasMisspelling([this](const QString& text) { return FSpellChecker->HasMisspelling(text); });
+    CaptionGrid->SetHasMisspelling(
+        [this](const QString& text) { return FSpellChecker->HasMisspelling(text); });
     connect(FSpellChecker.get(), &TSpellChecker::changed, CaptionGrid->viewport(),
             qOverload<>(&QWidget::update));
     FSpellUnderline = new TSpellUnderline(*CaptionEditors->CaptionEdit(), *FSpellChecker);
@@ -80,10 +81,10 @@ void TMainForm::FindDialogFind() {
     const bool matchCase = FFindDialog->MatchCase();
     const bool wholeWord = FFindDialog->WholeWord();
     const CaptionScript& script = FSession.Script();
-    const auto hit = ScriptSearch::FindNext(script, script.CurrentCol(), script.CurrentRow(),
-                                            [&](const QString& cell) {
-                                                return ScriptSearch::FindMatches(cell, find, matchCase, wholeWord);
-                                            });
+    const auto hit =
+        ScriptSearch::FindNext(script, script.CurrentCol(), script.CurrentRow(), [&](const QString& cell) {
+            return ScriptSearch::FindMatches(cell, find, matchCase, wholeWord);
+        });
     if (hit) SelectFoundCell(hit->Col, hit->Row);
 }
 
@@ -111,8 +112,9 @@ void TMainForm::ReplaceDialogFind() {
     const QString find = FReplaceDialog->FindText();
     const CaptionScript& script = FSession.Script();
     const auto hit =
-        ScriptSearch::FindNext(script, script.CurrentCol(), script.CurrentRow(),
-                               [&](const QString& cell) { return ScriptSearch::ReplaceFindMatches(cell, find); });
+        ScriptSearch::FindNext(script, script.CurrentCol(), script.CurrentRow(), [&](const QString& cell) {
+            return ScriptSearch::ReplaceFindMatches(cell, find);
+        });
     if (hit) SelectFoundCell(hit->Col, hit->Row);
 }
 

@@ -6,7 +6,8 @@
 
 TSpellCheckRun::TSpellCheckRun(CaptionScript& script, TSpellChecker& checker, int firstRow, int lastRow)
     : FScript(script), FChecker(checker), FFirstRow(std::max(firstRow, 1)), FLastRow(lastRow),
-      FRow(FFirstRow) {}
+      FRow(FFirstRow) {
+}
 
 int TSpellCheckRun::LastRow() const {
     const int last = FScript.RowCount() - 1;

@@ -26,8 +26,8 @@ bool IsApostrophe(QChar c) {
 }
 
 bool IsAddress(const QString& chunk) {
-    return chunk.contains(QLatin1String("://")) || chunk.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
-           chunk.contains(QLatin1Char('@'));
+    return chunk.contains(QLatin1String("://")) ||
+           chunk.startsWith(QLatin1String("www."), Qt::CaseInsensitive) || chunk.contains(QLatin1Char('@'));
 }
 
 } // namespace
@@ -41,7 +41,8 @@ TSpellChecker::TSpellChecker(QString configFolder, QStringList dictionaryFolders
     : QObject(parent), FConfigFolder(std::move(configFolder)),
       FDictionaryFolders(std::move(dictionaryFolders)) {
     if (FDictionaryFolders.isEmpty())
-        FDictionaryFolders = QStringList{QDir(FConfigFolder).filePath(UserDictionaryFolder())} + SystemDictionaryFolders();
+        FDictionaryFolders =
+            QStringList{QDir(FConfigFolder).filePath(UserDictionaryFolder())} + SystemDictionaryFolders();
 }
 
 TSpellChecker::~TSpellChecker() = default;
@@ -50,7 +51,8 @@ QStringList TSpellChecker::AvailableDictionaries() const {
     QStringList names;
     for (const QString& folder : FDictionaryFolders) {
         const QDir dir(folder);
-        for (const QFileInfo& aff : dir.entryInfoList({QStringLiteral("*.aff")}, QDir::Files | QDir::Readable)) {
+        for (const QFileInfo& aff :
+             dir.entryInfoList({QStringLiteral("*.aff")}, QDir::Files | QDir::Readable)) {
             const QString name = aff.completeBaseName();
             if (QFileInfo(dir.filePath(name + QStringLiteral(".dic"))).isReadable() && !names.contains(name))
                 names << name;
@@ -134,25 +136,30 @@ std::vector<TSpellChecker::TWord> TSpellChecker::Words(const QString& text) {
     int i = 0;
     while (i < n) {
         // One chunk: a run of characters without blanks or italic toggles.
-        while (i < n && (text.at(i).isSpace() || text.at(i) == QChar(0x1F))) ++i;
+        while (i < n && (text.at(i).isSpace() || text.at(i) == QChar(0x1F)))
+            ++i;
         const int chunkStart = i;
-        while (i < n && !text.at(i).isSpace() && text.at(i) != QChar(0x1F)) ++i;
+        while (i < n && !text.at(i).isSpace() && text.at(i) != QChar(0x1F))
+            ++i;
         const QString chunk = text.mid(chunkStart, i - chunkStart);
         if (chunk.isEmpty() || IsAddress(chunk)) continue;
         // Tokens inside the chunk: letters and digits, apostrophes between them.
         int j = 0;
         const int m = static_cast<int>(chunk.size());
         while (j < m) {
-            while (j < m && !chunk.at(j).isLetterOrNumber()) ++j;
+            while (j < m && !chunk.at(j).isLetterOrNumber())
+                ++j;
             const int start = j;
-            while (j < m && (chunk.at(j).isLetterOrNumber() ||
-                             (IsApostrophe(chunk.at(j)) && j + 1 < m && chunk.at(j + 1).isLetterOrNumber() &&
-                              j > start)))
+            while (j < m &&
+                   (chunk.at(j).isLetterOrNumber() || (IsApostrophe(chunk.at(j)) && j + 1 < m &&
+                                                       chunk.at(j + 1).isLetterOrNumber() && j > start)))
                 ++j;
             if (j == start) continue;
             const QString token = chunk.mid(start, j - start);
-            const bool hasDigit = std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
-            const bool abbreviation = token.size() > 1 && token == token.toUpper() && token != token.toLower();
+            const bool hasDigit =
+                std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
+            const bool abbreviation =
+                token.size() > 1 && token == token.toUpper() && token != token.toLower();
             if (hasDigit || abbreviation || token.size() > kMaxWordLength) continue;
             words.push_back(TWord{chunkStart + start, static_cast<int>(token.size()), token});
         }
@@ -250,7 +257,8 @@ bool TSpellChecker::AddToPersonal(const QString& word) {
     DropCache();
     emit changed();
     const bool saved = SavePersonalWords();
-    if (!saved) LogFileAdd(QStringLiteral("SpellCheckerAdd"), QStringLiteral("cannot write ") + PersonalWordsPath());
+    if (!saved)
+        LogFileAdd(QStringLiteral("SpellCheckerAdd"), QStringLiteral("cannot write ") + PersonalWordsPath());
     return saved;
 }
 

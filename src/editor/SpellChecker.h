@@ -44,7 +44,8 @@ public:
 
     // ConfigFolder: where Spell.cfg and the personal word list live. DictionaryFolders: where
     // to look for "<name>.aff" and "<name>.dic" (empty: the user's folder, then the system's).
-    explicit TSpellChecker(QString configFolder, QStringList dictionaryFolders = {}, QObject* parent = nullptr);
+    explicit TSpellChecker(QString configFolder, QStringList dictionaryFolders = {},
+                           QObject* parent = nullptr);
     ~TSpellChecker() override;
 
     // The installed dictionaries (names such as "en_US"), sorted, each listed once.

@@ -20,15 +20,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +68,8 @@ class TstMainFormSearch : public QObject {
         const TSessionOptions options = apptest::SessionOptions(*FDir);
         const QString data = options.LogFolder;
         WriteFile(data + QStringLiteral("/Dictionaries/tiny.aff"), "SET UTF-8\nTRY esianrtolcdugmphbyfvkw\n");
-        WriteFile(data + QStringLiteral("/Dictionaries/tiny.dic"), "7\nhello\nworld\nthe\ncat\nsat\non\nmat\n");
+        WriteFile(data + QStringLiteral("/Dictionaries/tiny.dic"),
+                  "7\nhello\nworld\nthe\ncat\nsat\non\nmat\n");
         WriteFile(data + QStringLiteral("/Dictionaries/other.aff"), "SET UTF-8\n");
         WriteFile(data + QStringLiteral("/Dictionaries/other.dic"), "1\nzebra\n");
         WriteFile(data + QStringLiteral("/Spell.cfg"), "[General]\nDictionary=tiny\n");
@@ -101,13 +102,16 @@ class TstMainFormSearch : public QObject {
     int WhiteZigzagPixels(int row, int* total = nullptr) {
         Grid()->viewport()->repaint();
         const QImage image = Grid()->viewport()->grab().toImage();
-        const QRect rect = Grid()->visualRect(Grid()->GridModel().index(TCaptionGridModel::ModelRow(row), S::ColCaption));
-        const int width = QFontMetrics(Grid()->CellFont()).horizontalAdvance(Script().Cell(S::ColCaption, row));
+        const QRect rect =
+            Grid()->visualRect(Grid()->GridModel().index(TCaptionGridModel::ModelRow(row), S::ColCaption));
+        const int width =
+            QFontMetrics(Grid()->CellFont()).horizontalAdvance(Script().Cell(S::ColCaption, row));
         const auto points = TCaptionGrid::SpellingZigzag(rect.left() + 2, rect.top() + rect.height(), width);
         const qreal dpr = image.devicePixelRatio();
         int white = 0;
         for (const QPoint& p : points)
-            if (image.pixelColor(QPoint(qRound(p.x() * dpr), qRound(p.y() * dpr))) == QColor(Qt::white)) ++white;
+            if (image.pixelColor(QPoint(qRound(p.x() * dpr), qRound(p.y() * dpr))) == QColor(Qt::white))
+                ++white;
         if (total) *total = static_cast<int>(points.size());
         return white;
     }
@@ -139,11 +143,12 @@ private slots:
             const char* Text;
             QKeySequence Key;
         };
-        for (const TItem& item : {TItem{FForm->Search1, "Search", QKeySequence(Qt::CTRL | Qt::Key_F)},
-                                  TItem{FForm->Search1, "Search Again", QKeySequence(Qt::Key_F3)},
-                                  TItem{FForm->Search1, "Replace", QKeySequence(Qt::CTRL | Qt::Key_R)},
-                                  TItem{FForm->Tools1, "Spell Check", QKeySequence(Qt::Key_F7)},
-                                  TItem{FForm->Tools1, "Setup Spell Checker", QKeySequence(Qt::CTRL | Qt::Key_F7)}}) {
+        for (const TItem& item :
+             {TItem{FForm->Search1, "Search", QKeySequence(Qt::CTRL | Qt::Key_F)},
+              TItem{FForm->Search1, "Search Again", QKeySequence(Qt::Key_F3)},
+              TItem{FForm->Search1, "Replace", QKeySequence(Qt::CTRL | Qt::Key_R)},
+              TItem{FForm->Tools1, "Spell Check", QKeySequence(Qt::Key_F7)},
+              TItem{FForm->Tools1, "Setup Spell Checker", QKeySequence(Qt::CTRL | Qt::Key_F7)}}) {
             QAction* found = nullptr;
             for (QAction* a : item.Menu->actions())
                 if (a->text() == QLatin1String(item.Text)) found = a;
@@ -326,8 +331,8 @@ private slots:
         // The word prompt: the grid shows the questioned line, in the first caption column.
         QCOMPARE(Script().CurrentRow(), 2);
         QCOMPARE(Script().CurrentCol(), S::ColCaption);
-        dialog->SuggestionsList->setCurrentRow(
-            dialog->SuggestionsList->row(dialog->SuggestionsList->findItems(QStringLiteral("world"), Qt::MatchExactly).front()));
+        dialog->SuggestionsList->setCurrentRow(dialog->SuggestionsList->row(
+            dialog->SuggestionsList->findItems(QStringLiteral("world"), Qt::MatchExactly).front()));
         QCOMPARE(dialog->ReplaceWithEdit->text(), QStringLiteral("world"));
         dialog->ChangeButton->click();
         // Nothing else to ask: the dialog goes without a message.
@@ -403,7 +408,8 @@ private slots:
         QVERIFY(!setup->isVisible());
         QCOMPARE(FForm->SpellChecker().Dictionary(), QStringLiteral("other"));
         QCOMPARE(WhiteZigzagPixels(1), 0);
-        const QString cfg = QFileInfo(FSession->Log().LogPath()).absolutePath() + QStringLiteral("/Spell.cfg");
+        const QString cfg =
+            QFileInfo(FSession->Log().LogPath()).absolutePath() + QStringLiteral("/Spell.cfg");
         QCOMPARE(QSettings(cfg, QSettings::IniFormat).value(QStringLiteral("Dictionary")).toString(),
                  QStringLiteral("other"));
     }

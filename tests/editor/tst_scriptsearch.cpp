@@ -98,23 +98,38 @@ private slots:
         QTest::addColumn<bool>("matchCase");
         QTest::addColumn<bool>("wholeWord");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("case ignored") << "Hello World" << "world" << false << false << true;
-        QTest::newRow("case kept") << "Hello World" << "world" << true << false << false;
-        QTest::newRow("case kept, same case") << "Hello World" << "World" << true << false << true;
+        QTest::newRow("case ignored") << "Hello World"
+                                      << "world" << false << false << true;
+        QTest::newRow("case kept") << "Hello World"
+                                   << "world" << true << false << false;
+        QTest::newRow("case kept, same case") << "Hello World"
+                                              << "World" << true << false << true;
         // Only a..z are folded: other letters must match exactly.
-        QTest::newRow("accented letters are not folded") << "CAFÉ" << "café" << false << false << false;
-        QTest::newRow("accented letters exact") << "CAFé" << "café" << false << false << true;
-        QTest::newRow("whole word followed by a letter") << "cats and dogs" << "cat" << false << true << false;
-        QTest::newRow("whole word at the start, then a blank") << "cat and dog" << "cat" << false << true << true;
-        QTest::newRow("whole word at the end after a blank") << "a big cat" << "cat" << false << true << true;
+        QTest::newRow("accented letters are not folded") << "CAFÉ"
+                                                         << "café" << false << false << false;
+        QTest::newRow("accented letters exact") << "CAFé"
+                                                << "café" << false << false << true;
+        QTest::newRow("whole word followed by a letter") << "cats and dogs"
+                                                         << "cat" << false << true << false;
+        QTest::newRow("whole word at the start, then a blank") << "cat and dog"
+                                                               << "cat" << false << true << true;
+        QTest::newRow("whole word at the end after a blank") << "a big cat"
+                                                             << "cat" << false << true << true;
         QTest::newRow("whole word: first occurrence inside a word, a later one alone")
-            << "concat cat" << "cat" << false << true << false;
-        QTest::newRow("whole word: digits bound a word") << "1cat2" << "cat" << false << true << true;
-        QTest::newRow("whole word: punctuation bounds a word") << "(cat)" << "cat" << false << true << true;
-        QTest::newRow("whole word: letters outside a-z bound a word") << "écaté" << "cat" << false << true << true;
-        QTest::newRow("whole word, case kept") << "Cat cat" << "cat" << true << true << true;
-        QTest::newRow("empty find text matches nothing") << "anything" << "" << false << false << false;
-        QTest::newRow("empty cell") << "" << "a" << false << false << false;
+            << "concat cat"
+            << "cat" << false << true << false;
+        QTest::newRow("whole word: digits bound a word") << "1cat2"
+                                                         << "cat" << false << true << true;
+        QTest::newRow("whole word: punctuation bounds a word") << "(cat)"
+                                                               << "cat" << false << true << true;
+        QTest::newRow("whole word: letters outside a-z bound a word") << "écaté"
+                                                                      << "cat" << false << true << true;
+        QTest::newRow("whole word, case kept") << "Cat cat"
+                                               << "cat" << true << true << true;
+        QTest::newRow("empty find text matches nothing") << "anything"
+                                                         << "" << false << false << false;
+        QTest::newRow("empty cell") << ""
+                                    << "a" << false << false << false;
     }
     void findMatches() {
         QFETCH(QString, cell);
@@ -165,7 +180,8 @@ private slots:
         QCOMPARE(ScriptSearch::ReplaceEvery(QStringLiteral("cat and cat"), QStringLiteral("cat"),
                                             QStringLiteral("cats")),
                  QStringLiteral("cats and cats"));
-        QCOMPARE(ScriptSearch::ReplaceEvery(QStringLiteral("Cat cat"), QStringLiteral("cat"), QStringLiteral("dog")),
+        QCOMPARE(ScriptSearch::ReplaceEvery(QStringLiteral("Cat cat"), QStringLiteral("cat"),
+                                            QStringLiteral("dog")),
                  QStringLiteral("Cat dog"));
         QCOMPARE(ScriptSearch::ReplaceEvery(QStringLiteral("abc"), QString(), QStringLiteral("x")),
                  QStringLiteral("abc"));
@@ -233,8 +249,9 @@ private slots:
             const auto got = ScriptSearch::FindNext(s, col, row, [&](const QString& cell) {
                 return ScriptSearch::FindMatches(cell, find, matchCase, wholeWord);
             });
-            const auto want = ModelFindNext(
-                s, col, row, [&](const QString& cell) { return ModelMatches(cell, find, matchCase, wholeWord); });
+            const auto want = ModelFindNext(s, col, row, [&](const QString& cell) {
+                return ModelMatches(cell, find, matchCase, wholeWord);
+            });
             QVERIFY2(got.has_value() == want.has_value(), qPrintable(what));
             if (got) QVERIFY2(*got == *want, qPrintable(what));
 
@@ -250,8 +267,10 @@ private slots:
             ScriptSearch::ReplaceAll(s, col, row, find, repl);
             for (int r = 0; r <= lines; ++r)
                 for (int c = 0; c < cols; ++c)
-                    QVERIFY2(s.Cell(c, r) == model.Cell(c, r),
-                             qPrintable(what + QStringLiteral(" replace \"%1\" cell %2,%3").arg(repl).arg(c).arg(r)));
+                    QVERIFY2(
+                        s.Cell(c, r) == model.Cell(c, r),
+                        qPrintable(what +
+                                   QStringLiteral(" replace \"%1\" cell %2,%3").arg(repl).arg(c).arg(r)));
         }
     }
 };

@@ -87,8 +87,8 @@ private slots:
             << QStringLiteral("one\x1ftwo\x1f three") << QStringList{"one@0", "two@4", "three@9"};
         QTest::newRow("digits are skipped") << "2nd take 42" << QStringList{"take@4"};
         QTest::newRow("abbreviations are skipped") << "the BBC said" << QStringList{"the@0", "said@8"};
-        QTest::newRow("addresses are skipped")
-            << "see www.example.org or http://x.y/z or me@example.org now" << QStringList{"see@0", "or@20", "or@36", "now@54"};
+        QTest::newRow("addresses are skipped") << "see www.example.org or http://x.y/z or me@example.org now"
+                                               << QStringList{"see@0", "or@20", "or@36", "now@54"};
         QTest::newRow("hyphen separates") << "well-known" << QStringList{"well@0", "known@5"};
         QTest::newRow("accented letters") << "café olé" << QStringList{"café@0", "olé@5"};
         QTest::newRow("empty") << "" << QStringList{};
@@ -198,7 +198,8 @@ private slots:
         QVERIFY(run.Finished());
         QVERIFY(run.Cancelled());
         // Line 1 never checked; the corrections made before Cancel are kept.
-        QCOMPARE(Captions(s), (QStringList{"teh cat", "the mat", "hello wrold", "the cat sat", "on teh mat"}));
+        QCOMPARE(Captions(s),
+                 (QStringList{"teh cat", "the mat", "hello wrold", "the cat sat", "on teh mat"}));
         QCOMPARE(prompts, (QList<int>{2, 3, 4, 5}));
         QCOMPARE(run.CorrectedRows(), (QList<int>{2, 4}));
         QVERIFY(s.Changed());

@@ -69,9 +69,15 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFindDialog::FindText() const { return FindEdit->text(); }
-bool TFindDialog::MatchCase() const { return MatchCaseCheck->isChecked(); }
-bool TFindDialog::WholeWord() const { return WholeWordCheck->isChecked(); }
+QString TFindDialog::FindText() const {
+    return FindEdit->text();
+}
+bool TFindDialog::MatchCase() const {
+    return MatchCaseCheck->isChecked();
+}
+bool TFindDialog::WholeWord() const {
+    return WholeWordCheck->isChecked();
+}
 
 TReplaceDialog::TReplaceDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ReplaceDialog"));
@@ -121,5 +127,9 @@ TReplaceDialog::TReplaceDialog(QWidget* parent) : QDialog(parent) {
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TReplaceDialog::FindText() const { return FindEdit->text(); }
-QString TReplaceDialog::ReplaceText() const { return ReplaceEdit->text(); }
+QString TReplaceDialog::FindText() const {
+    return FindEdit->text();
+}
+QString TReplaceDialog::ReplaceText() const {
+    return ReplaceEdit->text();
+}

@@ -74,7 +74,8 @@ TSpellCheckDialog::TSpellCheckDialog(TSpellChecker& checker, QWidget* parent)
     CancelButton = Button(QStringLiteral("Cancel"), QStringLiteral("CancelButton"), this);
     ChangeButton->setDefault(true);
     auto* buttons = new QVBoxLayout();
-    for (QPushButton* b : {IgnoreButton, IgnoreAllButton, AddButton, ChangeButton, ChangeAllButton, CancelButton})
+    for (QPushButton* b :
+         {IgnoreButton, IgnoreAllButton, AddButton, ChangeButton, ChangeAllButton, CancelButton})
         buttons->addWidget(b);
     buttons->addStretch();
     layout->addLayout(buttons, 0, 2, 4, 1);
@@ -106,8 +107,8 @@ TSpellCheckDialog::TSpellCheckDialog(TSpellChecker& checker, QWidget* parent)
     connect(ChangeAllButton, &QPushButton::clicked, this, [this] {
         if (!FRun) return;
         // The word and its replacement as the dialog's fields hold them.
-        LogFileAdd(QStringLiteral("SpellCheckChangeAll"), NotFoundEdit->text() + QStringLiteral(" -> ") +
-                                                              ReplaceWithEdit->text());
+        LogFileAdd(QStringLiteral("SpellCheckChangeAll"),
+                   NotFoundEdit->text() + QStringLiteral(" -> ") + ReplaceWithEdit->text());
         if (NotFoundEdit->text().isEmpty()) return;
         FRun->ChangeAll(ReplaceWithEdit->text());
         Answered();
