@@ -156,7 +156,7 @@ void TMainForm::RunSpellCheck(int firstRow, int lastRow) {
     if (ShowMode()) return;
     if (!FSpellCheckDialog) {
         FSpellCheckDialog = new TSpellCheckDialog(*FSpellChecker, this);
-        connect(FSpellCheckDialog, &TSpellCheckDialog::finished, this, [this](bool cancelled) {
+        connect(FSpellCheckDialog, &TSpellCheckDialog::runEnded, this, [this](bool cancelled) {
             LogFileAdd(QStringLiteral("SpellCheckEnd"), cancelled ? QStringLiteral("cancelled") : QString());
             // The current caption goes back into the caption editor, corrected.
             if (ShowMode()) return;

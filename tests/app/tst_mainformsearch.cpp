@@ -367,8 +367,13 @@ private slots:
         QCOMPARE(Captions(Script()), QStringLiteral("teh cat|the mat|on the mat|hello wrold"));
         QCOMPARE(dialog->NotFoundEdit->text(), QStringLiteral("wrold"));
         QCOMPARE(Script().CurrentRow(), 4);
-        dialog->CancelButton->click();
+        // Escape cancels as the Cancel button does: the run ends, the caption editor opens
+        // on the line the check stopped at.
+        QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->Run());
+        QCOMPARE(FForm->Editors()->OpenEditor(), TCaptionEditors::EEditor::Caption);
+        QCOMPARE(FForm->Editors()->CaptionEdit()->text(), QStringLiteral("hello wrold"));
         // Cancelling keeps what was corrected.
         QCOMPARE(Captions(Script()), QStringLiteral("teh cat|the mat|on the mat|hello wrold"));
     }

@@ -123,10 +123,17 @@ bool TSpellCheckDialog::StartRun(std::unique_ptr<TSpellCheckRun> run) {
     FRun = std::move(run);
     if (!FRun->Start()) {
         FRun.reset();
-        emit finished(false);
+        emit runEnded(false);
         return false;
     }
-    if (FPlaced) move(FLastPos);
+    if (FPlaced) {
+        move(FLastPos);
+    } else if (QWidget* owner = parentWidget()) {
+        // The first time: low in the window, clear of the lines at the top of the grid.
+        adjustSize();
+        const QRect area = owner->frameGeometry();
+        move(area.right() - width() - 24, area.bottom() - height() - 24);
+    }
     show();
     raise();
     activateWindow();
@@ -162,7 +169,7 @@ void TSpellCheckDialog::Answered() {
         // The end of the check: no message, the dialog simply goes.
         FRun.reset();
         hide();
-        emit finished(false);
+        emit runEnded(false);
         return;
     }
     ShowQuestion();
@@ -170,18 +177,17 @@ void TSpellCheckDialog::Answered() {
 
 void TSpellCheckDialog::CancelRun() {
     if (!FRun) {
-        hide();
+        QDialog::reject();
         return;
     }
     FRun->Cancel();
     FRun.reset();
-    hide();
-    emit finished(true);
+    QDialog::reject();
+    emit runEnded(true);
 }
 
-void TSpellCheckDialog::closeEvent(QCloseEvent* event) {
+void TSpellCheckDialog::reject() {
     CancelRun();
-    event->accept();
 }
 
 void TSpellCheckDialog::moveEvent(QMoveEvent* event) {

@@ -30,6 +30,8 @@ public:
     // first. Returns false (and shows nothing) when the run has nothing to ask.
     bool StartRun(std::unique_ptr<TSpellCheckRun> run);
     TSpellCheckRun* Run() const { return FRun.get(); }
+    // Escape and the window's close button cancel the run as Cancel does.
+    void reject() override;
 
     QLabel* ContextLabel = nullptr;
     QLineEdit* NotFoundEdit = nullptr;
@@ -44,10 +46,9 @@ public:
 
 signals:
     // The run has ended: every line checked, or cancelled.
-    void finished(bool cancelled);
+    void runEnded(bool cancelled);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
