@@ -98,8 +98,8 @@ class TstMainFormSearch : public QObject {
     }
 
     // The pixels where the grid draws the spelling zigzag of line Row's caption, and how many
-    // of them are white (the black background inverted).
-    int WhiteZigzagPixels(int row, int* total = nullptr) {
+    // of them have the Expected colour (by default white: the black background inverted).
+    int ZigzagPixels(int row, int* total = nullptr, const QColor& expected = QColor(Qt::white)) {
         Grid()->viewport()->repaint();
         const QImage image = Grid()->viewport()->grab().toImage();
         const QRect rect =
@@ -110,8 +110,7 @@ class TstMainFormSearch : public QObject {
         const qreal dpr = image.devicePixelRatio();
         int white = 0;
         for (const QPoint& p : points)
-            if (image.pixelColor(QPoint(qRound(p.x() * dpr), qRound(p.y() * dpr))) == QColor(Qt::white))
-                ++white;
+            if (image.pixelColor(QPoint(qRound(p.x() * dpr), qRound(p.y() * dpr))) == expected) ++white;
         if (total) *total = static_cast<int>(points.size());
         return white;
     }
@@ -119,7 +118,7 @@ class TstMainFormSearch : public QObject {
     // The zigzag is there: every one of its pixels inverted.
     bool ZigzagComplete(int row) {
         int total = 0;
-        const int white = WhiteZigzagPixels(row, &total);
+        const int white = ZigzagPixels(row, &total);
         if (total == 0 || white != total) qWarning() << "zigzag of line" << row << white << "of" << total;
         return total > 0 && white == total;
     }
@@ -134,6 +133,16 @@ private slots:
         FForm.reset();
         FSession.reset();
         FDir.reset();
+    }
+
+    // The zigzag's shape: Width + 1 columns from the text's start, one pixel right each, at
+    // 4, 5, 4, 3 pixels above the cell's bottom edge and round again.
+    void zigzagShape() {
+        const auto points = TCaptionGrid::SpellingZigzag(10, 100, 9);
+        QCOMPARE(points.size(), size_t(10));
+        const int heights[] = {4, 5, 4, 3};
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(points[static_cast<size_t>(i)], QPoint(10 + i, 100 - heights[i % 4]));
     }
 
     void menuItems() {
@@ -260,15 +269,22 @@ private slots:
         MakeForm({"the cat sat", "hello wrold", "on the mat"});
         Script().SetCurrentCell(S::ColLine, 1);
         int total = 0;
-        const int misspelled = WhiteZigzagPixels(2, &total);
+        const int misspelled = ZigzagPixels(2, &total);
         QVERIFY(total > 20);
         // Every pixel of the zigzag is inverted (black to white) under the misspelled caption...
         QCOMPARE(misspelled, total);
         // ... none under a correct one.
-        QCOMPARE(WhiteZigzagPixels(3), 0);
+        QCOMPARE(ZigzagPixels(3), 0);
+        // The pixels are inverted, not painted: on another background they take its inverse.
+        TSettings settings = FSession->Settings();
+        settings.Caption.Background = 0x00402010; // blue 0x40, green 0x20, red 0x10
+        Grid()->ApplySettings(settings);
+        const int inverted = ZigzagPixels(2, &total, QColor(0xEF, 0xDF, 0xBF));
+        QCOMPARE(inverted, total);
+        Grid()->ApplySettings(FSession->Settings());
         // Ignore All: the underline goes at once.
         FForm->SpellChecker().IgnoreAll(QStringLiteral("wrold"));
-        QCOMPARE(WhiteZigzagPixels(2), 0);
+        QCOMPARE(ZigzagPixels(2), 0);
     }
 
     void noZigzagInShowMode() {
@@ -277,7 +293,7 @@ private slots:
         QVERIFY(ZigzagComplete(2));
         FForm->EnterShowMode();
         Script().SetCurrentRow(1);
-        QCOMPARE(WhiteZigzagPixels(2), 0);
+        QCOMPARE(ZigzagPixels(2), 0);
     }
 
     void captionEditorUnderline() {
@@ -346,7 +362,7 @@ private slots:
         QVERIFY(FForm->CaptionSpellUnderline()->Ranges().empty());
         // The grid's cell (with the editor elsewhere) has no zigzag any more.
         Script().SetCurrentCell(S::ColLine, 1);
-        QCOMPARE(WhiteZigzagPixels(2), 0);
+        QCOMPARE(ZigzagPixels(2), 0);
         Grid()->setFocus();
         FForm->Undo1Click();
         QCOMPARE(Captions(Script()), QStringLiteral("the cat sat|hello wrold|on the mat"));
@@ -412,7 +428,7 @@ private slots:
         setup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QVERIFY(!setup->isVisible());
         QCOMPARE(FForm->SpellChecker().Dictionary(), QStringLiteral("other"));
-        QCOMPARE(WhiteZigzagPixels(1), 0);
+        QCOMPARE(ZigzagPixels(1), 0);
         const QString cfg =
             QFileInfo(FSession->Log().LogPath()).absolutePath() + QStringLiteral("/Spell.cfg");
         QCOMPARE(QSettings(cfg, QSettings::IniFormat).value(QStringLiteral("Dictionary")).toString(),
