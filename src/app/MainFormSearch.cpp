@@ -32,6 +32,35 @@ void TMainForm::ConnectSearch() {
     connect(FSpellChecker.get(), &TSpellChecker::changed, CaptionGrid->viewport(),
             qOverload<>(&QWidget::update));
     FSpellUnderline = new TSpellUnderline(*CaptionEditors->CaptionEdit(), *FSpellChecker);
+    // The caption editor's context menu on an underlined word: its suggestions, Ignore All,
+    // Add, and the check dialog for the line.
+    CaptionEditors->ExtendCaptionMenu = [this](QMenu* menu, int position) {
+        const TSpellUnderline::TRange range = FSpellUnderline->WordAt(position);
+        if (range.Length == 0) return;
+        QLineEdit* edit = CaptionEditors->CaptionEdit();
+        const QString word = edit->text().mid(range.Start, range.Length);
+        QAction* first = menu->actions().value(0);
+        auto add = [&](const QString& text, auto&& act) {
+            QAction* a = new QAction(text, menu);
+            connect(a, &QAction::triggered, this, act);
+            menu->insertAction(first, a);
+            return a;
+        };
+        const QStringList suggestions = FSpellChecker->Suggestions(word).mid(0, 8);
+        for (const QString& suggestion : suggestions)
+            add(suggestion, [edit, range, word, suggestion] {
+                // Only while the word is still where the menu found it.
+                if (edit->text().mid(range.Start, range.Length) != word) return;
+                edit->setSelection(range.Start, range.Length);
+                edit->insert(suggestion);
+            });
+        if (suggestions.isEmpty()) add(QStringLiteral("(no suggestions)"), [] {})->setEnabled(false);
+        menu->insertSeparator(first);
+        add(QStringLiteral("Ignore All"), [this, word] { FSpellChecker->IgnoreAll(word); });
+        add(QStringLiteral("Add"), [this, word] { FSpellChecker->AddToPersonal(word); });
+        add(QStringLiteral("Spelling..."), [this] { SpellCheckLineClick(); });
+        menu->insertSeparator(first);
+    };
 
     auto bind = [this](QMenu* menu, const QString& text, void (TMainForm::*handler)()) {
         QAction* a = MakeAvailable(menu, text);

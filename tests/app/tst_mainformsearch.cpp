@@ -329,6 +329,38 @@ private slots:
         QCOMPARE(Script().Cell(S::ColCaption, 2), QStringLiteral("hello world"));
     }
 
+    // The caption editor's context menu on an underlined word offers its suggestions first.
+    void captionEditorMenu() {
+        MakeForm({"the cat sat", "hello wrold"});
+        Script().SetCurrentCell(S::ColCaption, 2);
+        QLineEdit* editor = FForm->Editors()->CaptionEdit();
+        QTRY_VERIFY(editor->hasFocus());
+        QVERIFY(FForm->Editors()->ExtendCaptionMenu);
+        QMenu menu;
+        QAction* copy = menu.addAction(QStringLiteral("Copy"));
+        // Over a correct word: nothing added.
+        FForm->Editors()->ExtendCaptionMenu(&menu, 2);
+        QCOMPARE(menu.actions().size(), 1);
+        FForm->Editors()->ExtendCaptionMenu(&menu, 8);
+        QStringList texts;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator()) texts << a->text();
+        QCOMPARE(texts.first(), QStringLiteral("world"));
+        QVERIFY(texts.contains(QStringLiteral("Ignore All")));
+        QVERIFY(texts.contains(QStringLiteral("Add")));
+        QVERIFY(texts.contains(QStringLiteral("Spelling...")));
+        QCOMPARE(texts.last(), copy->text());
+        menu.actions().first()->trigger();
+        QCOMPARE(editor->text(), QStringLiteral("hello world"));
+        QVERIFY(FForm->CaptionSpellUnderline()->Ranges().empty());
+        // The correction reaches the script when the editor closes, and one Undo takes it back.
+        Script().SetCurrentCell(S::ColLine, 1);
+        QCOMPARE(Script().Cell(S::ColCaption, 2), QStringLiteral("hello world"));
+        Grid()->setFocus();
+        FForm->Undo1Click();
+        QCOMPARE(Script().Cell(S::ColCaption, 2), QStringLiteral("hello wrold"));
+    }
+
     // The whole road: the zigzag shows, F7 asks about the word, Change corrects the line, the
     // zigzag goes, and one Undo brings the line back.
     void spellCheckCorrectsAndUndoRestores() {
