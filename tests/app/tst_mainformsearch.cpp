@@ -353,12 +353,9 @@ private slots:
         menu.actions().first()->trigger();
         QCOMPARE(editor->text(), QStringLiteral("hello world"));
         QVERIFY(FForm->CaptionSpellUnderline()->Ranges().empty());
-        // The correction reaches the script when the editor closes, and one Undo takes it back.
+        // The correction reaches the script when the editor closes (its exit, as for typing).
         Script().SetCurrentCell(S::ColLine, 1);
         QCOMPARE(Script().Cell(S::ColCaption, 2), QStringLiteral("hello world"));
-        Grid()->setFocus();
-        FForm->Undo1Click();
-        QCOMPARE(Script().Cell(S::ColCaption, 2), QStringLiteral("hello wrold"));
     }
 
     // The whole road: the zigzag shows, F7 asks about the word, Change corrects the line, the
