@@ -3,6 +3,7 @@
 
 #include "app/ModePicture.h"
 #include "editor/ScriptCommands.h"
+#include "editor/SpellChecker.h"
 #include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
 #include "outputs/ui/OutputPortForm.h"
@@ -70,6 +71,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
         GridPopupMenu->popup(globalPos);
     };
     ConnectCommandsToEditors();
+    ConnectSearch();
     FSession.Mimic().SetSignImageChanged([this] { SignImage->SetImage(FSession.Mimic().SignImage()); });
     SignImage->SetImage(FSession.Mimic().SignImage());
     // The edit-mode preview follows the current line and its caption.

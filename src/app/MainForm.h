@@ -56,6 +56,12 @@ class TAboutBox;
 class TTechnicalSupport;
 class TEmergencyForm;
 class TFlash;
+class TFindDialog;
+class TReplaceDialog;
+class TSpellChecker;
+class TSpellCheckDialog;
+class TSpellSetupDialog;
+class TSpellUnderline;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -254,6 +260,21 @@ public:
     std::function<bool(const QUrl&)> OpenFolder;
     // The program's folder, where the help folder and the support page are.
     QString ProgramFolder;
+    // Find, replace and spell check (MainFormSearch.cpp).
+    void Search2Click();
+    void FindDialogFind();
+    void Replace1Click();
+    void ReplaceDialogFind();
+    void ReplaceDialogReplace(bool all);
+    void SpellCheck2Click();
+    void SpellCheckLineClick();
+    void SetupSpellChecker2Click();
+    TFindDialog* FindDialog() { return FFindDialog; }
+    TReplaceDialog* ReplaceDialog() { return FReplaceDialog; }
+    TSpellCheckDialog* SpellCheckDialog() { return FSpellCheckDialog; }
+    TSpellSetupDialog* SpellSetupDialog() { return FSpellSetupDialog; }
+    TSpellUnderline* CaptionSpellUnderline() { return FSpellUnderline; }
+    TSpellChecker& SpellChecker() { return *FSpellChecker; }
 
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
@@ -341,6 +362,11 @@ private:
     // Undo points of the commands and the cell editors; the commands close, read and reopen the
     // cell editors around a change of the table (MainFormCommands.cpp).
     void ConnectCommandsToEditors();
+    // The Search menu, the spell checker and its Tools and context menu items (MainFormSearch.cpp).
+    void ConnectSearch();
+    void RunSpellCheck(int firstRow, int lastRow);
+    // Makes (Col, Row) the current cell and runs cell selection for it (its editor opens).
+    void SelectFoundCell(int col, int row);
     // Ctrl+Z, X, C, V and Ctrl+Del typed in an in-place editor go to the Edit menu's commands,
     // which apply the editor's own action where that is the rule (MainFormEdit.cpp).
     bool EditShortcutOverride(QEvent* event);
@@ -400,6 +426,12 @@ private:
     TEmergencyForm* FEmergencyForm = nullptr;
     TFlash* FFlash = nullptr;
     std::unique_ptr<TScriptCommands> FCommands;
+    TFindDialog* FFindDialog = nullptr;
+    TReplaceDialog* FReplaceDialog = nullptr;
+    std::unique_ptr<TSpellChecker> FSpellChecker;
+    TSpellCheckDialog* FSpellCheckDialog = nullptr;
+    TSpellSetupDialog* FSpellSetupDialog = nullptr;
+    TSpellUnderline* FSpellUnderline = nullptr;
     bool FShownOnce = false;
     bool FFileWork = false;
     // Set while a key the window has already handled is passed on to a control (OSC "/key").

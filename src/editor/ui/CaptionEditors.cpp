@@ -497,6 +497,7 @@ void TCaptionEditors::CaptionContextPopup(const QPoint& pos) {
     }
     QMenu* menu = FCaption->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (ExtendCaptionMenu) ExtendCaptionMenu(menu, FCaption->cursorPositionAt(pos));
     menu->popup(global);
 }
 

@@ -16,6 +16,7 @@
 class CaptionScript;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QSpinBox;
 class QWidget;
 class QKeyEvent;
@@ -45,6 +46,9 @@ public:
     // Shows the grid's context menu at a global position, for the caption editor (its Paste
     // turns clipboard lines into script lines); unset: the editor's own menu always.
     std::function<void(const QPoint& globalPos)> ShowGridPopup;
+    // Adds items to the caption editor's own context menu for a click at text position
+    // Position (the spelling suggestions of a misspelled word); unset: nothing added.
+    std::function<void(QMenu* menu, int position)> ExtendCaptionMenu;
     // Asks for a column name from the header row; unset: no renaming.
     TUserPrompts* Prompts = nullptr;
     QWidget* PromptParent = nullptr;

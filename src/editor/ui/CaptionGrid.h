@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class CaptionScript;
 class TCaptionGrid;
@@ -55,6 +56,12 @@ public:
     QFont HeaderFont() const;
     // Whether a caption is wider than the sign; until the sign fonts are there, no caption is.
     void SetIsStringTooWide(std::function<bool(const QString&)> test) { FIsStringTooWide = std::move(test); }
+    // Whether a text holds a misspelled word; until it is set, none does.
+    void SetHasMisspelling(std::function<bool(const QString&)> test) { FHasMisspelling = std::move(test); }
+    // The pixels of the spelling underline of a text drawn from X in a cell whose bottom edge
+    // is Bottom (one past its last pixel row), Width the text's width: Width + 1 columns from
+    // (X, Bottom - 4), one pixel right each, the height going 4, 5, 4, 3 above Bottom and round.
+    static std::vector<QPoint> SpellingZigzag(int x, int bottom, int width);
 
     // Show mode: show-mode colours, whole-row selection, the four setup columns hidden.
     // Edit mode: caption colours, cell and range selection, those columns shown again.
@@ -105,6 +112,7 @@ private:
     bool FShowMode = false;
     bool FSyncingCurrent = false;
     std::function<bool(const QString&)> FIsStringTooWide;
+    std::function<bool(const QString&)> FHasMisspelling;
     std::array<int, kSavedWidthCount> FSavedWidths{};
 };
 

@@ -114,4 +114,29 @@ void TCaptionGrid::CaptionGridDrawCell(QPainter& painter, int col, int row, cons
         y = top;
     }
     TextOut(painter, FCellFont, x, y, text);
+    // The spelling underline, edit mode only: the pixels under the text inverted in a zigzag.
+    if (!FShowMode && FHasMisspelling && FHasMisspelling(text)) {
+        const int width = QFontMetrics(FCellFont).horizontalAdvance(text);
+        painter.save();
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QColor(0xFF, 0xFF, 0xFF));
+        for (const QPoint& p : SpellingZigzag(x, top + rect.height(), width))
+            painter.drawPoint(p);
+        painter.restore();
+    }
+}
+
+std::vector<QPoint> TCaptionGrid::SpellingZigzag(int x, int bottom, int width) {
+    std::vector<QPoint> points;
+    if (width < 0) return points;
+    points.reserve(static_cast<size_t>(width) + 1);
+    const int base = bottom - 4;
+    int y = base;
+    int step = -1; // upwards first
+    for (int i = 0; i <= width; ++i) {
+        points.emplace_back(x + i, y);
+        y += step;
+        if (y != base) step = -step; // away from the base line: turn back
+    }
+    return points;
 }
