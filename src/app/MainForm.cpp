@@ -120,6 +120,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     connect(&FSession.Outputs(), &TOutputs::Message, this,
             [this](const QString& text) { FPrompts->ShowNonBlockingMessage(this, text); });
     ConnectShowEngine();
+    ConnectVideoCaption();
     UpdateCaption();
 }
 

@@ -39,6 +39,7 @@ class TDMXSetup;
 class TOutputStatusForm;
 class TQuickTextWindow;
 class TScriptCommands;
+class TVideoCaption;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -181,6 +182,13 @@ public:
     TDMXSetup* DMXSetup() { return FDMXSetup; }
     // Puts the selected line in the middle of the grid.
     void CentreRow(int row);
+    // View: the video caption window (MainFormVideo.cpp). Keys typed in it reach the caption
+    // grid through DeliverKeyToCaptionGrid, as the window's own keys do; Automatic marks a key
+    // replayed by auto captioning (nothing may then wait for the operator).
+    void ShowVideoCaption1Click();
+    void DeliverKeyToCaptionGrid(Qt::Key key, Qt::KeyboardModifiers modifiers, bool automatic);
+    TVideoCaption* VideoCaption() { return FVideoCaption; }
+    QAction* ShowVideoCaption1 = nullptr;
 
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
@@ -272,6 +280,7 @@ private:
     // The show engine's controls and the cue inputs (MainFormShow.cpp).
     void BuildShowControls();
     void ConnectShowEngine();
+    void ConnectVideoCaption();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -309,6 +318,7 @@ private:
     TDMXSetup* FDMXSetup = nullptr;
     TOutputStatusForm* FOutputStatus = nullptr;
     TQuickTextWindow* FQuickTextWindow = nullptr;
+    TVideoCaption* FVideoCaption = nullptr;
     std::unique_ptr<TScriptCommands> FCommands;
     bool FShownOnce = false;
     bool FFileWork = false;
