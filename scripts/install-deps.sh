@@ -6,7 +6,8 @@ PKGS=(cmake ninja-build g++ pkg-config
   qt6-multimedia-dev qt6-httpserver-dev qt6-image-formats-plugins
   libhunspell-dev hunspell-en-us hunspell-en-gb libfreexl-dev libgsf-1-dev
   xvfb xauth fonts-dejavu-core fonts-liberation imagemagick socat liblo-tools python3-websockets
-  iproute2 util-linux xdg-utils)
+  iproute2 util-linux xdg-utils
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
