@@ -5,6 +5,7 @@
 #include "editor/ScriptCommands.h"
 #include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
+#include "media/ui/videocap.h"
 #include "outputs/ui/OutputPortForm.h"
 #include "render/ScriptSignView.h"
 #include "show/Session.h"
@@ -126,6 +127,7 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
+    delete FVideoCaption;
 }
 
 void TMainForm::BuildWindow() {

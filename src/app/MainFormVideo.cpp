@@ -15,8 +15,10 @@
 
 void TMainForm::ConnectVideoCaption() {
     const bool realTimers = dynamic_cast<const TSystemClock*>(&FSession.Clock()) != nullptr;
-    // A window of its own, made and deleted with the main window.
-    FVideoCaption = new TVideoCaption(FSession.Clock(), realTimers, this);
+    // A top-level window of its own (it may stand full screen on another monitor), deleted with
+    // the main window; an open video window does not keep the program running.
+    FVideoCaption = new TVideoCaption(FSession.Clock(), realTimers, nullptr);
+    FVideoCaption->setAttribute(Qt::WA_QuitOnClose, false);
     FVideoCaption->SelectedGridRow = [this] { return FSession.Script().CurrentRow(); };
     FVideoCaption->SelectGridRow = [this](int row) {
         if (row < 1 || row >= FSession.Script().RowCount()) return false;
