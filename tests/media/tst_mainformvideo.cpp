@@ -105,6 +105,11 @@ private slots:
         for (int y = 0; y < 64 && !yellow; ++y)
             for (int x = 0; x < 352 && !yellow; ++x) yellow = shown.pixel(x, y) == qRgb(255, 255, 0);
         QVERIFY(yellow);
+        // Hidden again: the overlay keeps what it had.
+        video->CloseMediaCaptionWindow1->trigger();
+        rollAll();
+        QVERIFY(mimic.SignImage().convertToFormat(QImage::Format_RGB32) != shown);
+        QCOMPARE(video->CaptionImage->Bitmap(), shown);
     }
 
     // The Right arrow typed in the video window sends the next line in show mode, and learning
