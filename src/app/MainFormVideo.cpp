@@ -43,7 +43,9 @@ void TMainForm::ConnectVideoCaption() {
         return FPrompts->GetSaveFileName(FVideoCaption, spec);
     };
     // Media messages do not take the keyboard from the show.
-    FVideoCaption->ShowMessage = [this](const QString& text) { FPrompts->ShowNonBlockingMessage(FVideoCaption, text); };
+    FVideoCaption->ShowMessage = [this](const QString& text) {
+        FPrompts->ShowNonBlockingMessage(FVideoCaption, text);
+    };
 
     // The session may outlive this window: the hook only holds a guarded pointer.
     FSession.Mimic().SetRolledHook([window = QPointer<TVideoCaption>(FVideoCaption)](const QImage& sign) {

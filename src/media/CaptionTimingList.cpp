@@ -22,7 +22,8 @@ TReadResult Read(QByteArrayView bytes) {
             endCell();
         } else if (c == '\x01') {
             endCell();
-            while (row.size() < kColumns) row << QString();
+            while (row.size() < kColumns)
+                row << QString();
             if (rows.size() >= kMaxRows) {
                 result.Error = QStringLiteral("more than %1 rows").arg(kMaxRows);
                 return result;
@@ -83,8 +84,10 @@ void TCaptionTimingList::AddEntry(qint64 positionMs, int gridRow, int keyCode) {
 
 void TCaptionTimingList::Replace(CaptionTimingFile::TRows rows) {
     for (QStringList& r : rows) {
-        while (r.size() < CaptionTimingFile::kColumns) r << QString();
-        while (r.size() > CaptionTimingFile::kColumns) r.removeLast();
+        while (r.size() < CaptionTimingFile::kColumns)
+            r << QString();
+        while (r.size() > CaptionTimingFile::kColumns)
+            r.removeLast();
     }
     if (rows.isEmpty()) rows << TitleRow();
     if (rows.size() < 2 || !IsEmptyRow(rows.last())) rows << QStringList{QString(), QString(), QString()};

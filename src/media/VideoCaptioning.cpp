@@ -54,7 +54,8 @@ TKeyAction KeyAction(int qtKey) {
 
 } // namespace VideoKeys
 
-TVideoCaptioning::TVideoCaptioning(QObject* parent) : QObject(parent) {}
+TVideoCaptioning::TVideoCaptioning(QObject* parent) : QObject(parent) {
+}
 
 void TVideoCaptioning::LearnKey(qint64 positionMs, int gridRow, int qtKey, Qt::KeyboardModifiers modifiers) {
     if (!LearnCaptionTiming) return;

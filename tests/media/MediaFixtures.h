@@ -18,12 +18,12 @@ inline QString MakeTestVideo(const QString& path, int seconds, QString* why) {
         return {};
     }
     QProcess p;
-    p.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=%1").arg(seconds * 25),
-                  QStringLiteral("pattern=smpte"), QStringLiteral("!"),
-                  QStringLiteral("video/x-raw,width=320,height=240,framerate=25/1"), QStringLiteral("!"),
-                  QStringLiteral("videoconvert"), QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("!"),
-                  QStringLiteral("avimux"), QStringLiteral("!"), QStringLiteral("filesink"),
-                  QStringLiteral("location=") + path});
+    p.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"),
+                  QStringLiteral("num-buffers=%1").arg(seconds * 25), QStringLiteral("pattern=smpte"),
+                  QStringLiteral("!"), QStringLiteral("video/x-raw,width=320,height=240,framerate=25/1"),
+                  QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"),
+                  QStringLiteral("jpegenc"), QStringLiteral("!"), QStringLiteral("avimux"),
+                  QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0 || !QFile::exists(path)) {
         *why = QStringLiteral("gst-launch-1.0 failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return {};

@@ -18,8 +18,10 @@ TRows ReferenceRead(const QByteArray& bytes) {
     pieces.removeLast(); // what follows the last 0x01
     for (const QByteArray& piece : pieces) {
         QStringList row;
-        for (const QByteArray& cell : piece.split('\0')) row << QString::fromLatin1(cell);
-        while (row.size() < 3) row << QString();
+        for (const QByteArray& cell : piece.split('\0'))
+            row << QString::fromLatin1(cell);
+        while (row.size() < 3)
+            row << QString();
         rows << row.mid(0, 3);
     }
     return rows;
@@ -27,7 +29,8 @@ TRows ReferenceRead(const QByteArray& bytes) {
 
 QByteArray ReferenceWrite(const TRows& rows) {
     QByteArray out;
-    for (const QStringList& row : rows) out += row.join(QChar(0)).toLatin1() + '\x01';
+    for (const QStringList& row : rows)
+        out += row.join(QChar(0)).toLatin1() + '\x01';
     return out;
 }
 
@@ -120,7 +123,8 @@ private slots:
         for (int round = 0; round < 300; ++round) {
             TRows rows;
             const int n = rng.bounded(0, 40);
-            for (int r = 0; r < n; ++r) rows << QStringList{RandomCell(rng), RandomCell(rng), RandomCell(rng)};
+            for (int r = 0; r < n; ++r)
+                rows << QStringList{RandomCell(rng), RandomCell(rng), RandomCell(rng)};
             const QByteArray written = CaptionTimingFile::Write(rows);
             const QString why = QStringLiteral("seed %1 round %2").arg(seed).arg(round);
             QVERIFY2(written == ReferenceWrite(rows), qPrintable(why));
@@ -135,8 +139,11 @@ private slots:
         TCaptionTimingList list;
         list.AddEntry(65007, 12, 39);
         const QByteArray expected = QByteArray("Position\0Row\0Key\x01", 17) + // title row
-                                    QByteArray("65.7\0" "12\0" "39\x01", 11) + // one entry
-                                    QByteArray("\0\0\x01", 3);                // the empty last row
+                                    QByteArray("65.7\0"
+                                               "12\0"
+                                               "39\x01",
+                                               11) +           // one entry
+                                    QByteArray("\0\0\x01", 3); // the empty last row
         QCOMPARE(CaptionTimingFile::Write(list.Rows()), expected);
         TCaptionTimingList loaded;
         loaded.Replace(*CaptionTimingFile::Read(expected).Rows);
@@ -157,13 +164,23 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("rows");
         QTest::newRow("empty file") << QByteArray() << true << 0;
-        QTest::newRow("no terminator") << QByteArray("1.5\0" "1\0" "39", 10) << true << 0;
-        QTest::newRow("last row unterminated") << QByteArray("1.5\0" "1\0" "39\x01" "2.5\0" "2", 17) << true << 1;
+        QTest::newRow("no terminator") << QByteArray("1.5\0"
+                                                     "1\0"
+                                                     "39",
+                                                     10)
+                                       << true << 0;
+        QTest::newRow("last row unterminated") << QByteArray("1.5\0"
+                                                             "1\0"
+                                                             "39\x01"
+                                                             "2.5\0"
+                                                             "2",
+                                                             17)
+                                               << true << 1;
         QTest::newRow("only terminators") << QByteArray(1000, '\x01') << true << 1000;
         QTest::newRow("only separators") << QByteArray(100000, '\0') << true << 0;
         QTest::newRow("too many rows") << QByteArray(CaptionTimingFile::kMaxRows + 1, '\x01') << false << 0;
-        QTest::newRow("rows at the bound") << QByteArray(CaptionTimingFile::kMaxRows, '\x01') << true
-                                           << CaptionTimingFile::kMaxRows;
+        QTest::newRow("rows at the bound")
+            << QByteArray(CaptionTimingFile::kMaxRows, '\x01') << true << CaptionTimingFile::kMaxRows;
         QTest::newRow("too large") << QByteArray(CaptionTimingFile::kMaxFileBytes + 1, 'x') << false << 0;
     }
     void hostileFiles() {
@@ -177,17 +194,24 @@ private slots:
             return;
         }
         QCOMPARE(r.Rows->size(), rows);
-        for (const QStringList& row : *r.Rows) QCOMPARE(row.size(), 3);
+        for (const QStringList& row : *r.Rows)
+            QCOMPARE(row.size(), 3);
     }
 
     // Extra cells are left out, a cell longer than the bound is cut, missing cells are empty.
     void oddRows() {
-        const QByteArray wide = QByteArray("1.5\0" "2\0" "39\0" "extra\0" "more\x01", 22);
+        const QByteArray wide = QByteArray("1.5\0"
+                                           "2\0"
+                                           "39\0"
+                                           "extra\0"
+                                           "more\x01",
+                                           22);
         QCOMPARE(CaptionTimingFile::Read(wide).Rows->value(0), (QStringList{"1.5", "2", "39"}));
         const QByteArray narrow("7.7\x01", 4);
         QCOMPARE(CaptionTimingFile::Read(narrow).Rows->value(0), (QStringList{"7.7", "", ""}));
         const QByteArray longCell = QByteArray(CaptionTimingFile::kMaxCellLength + 500, 'z') + '\x01';
-        QCOMPARE(CaptionTimingFile::Read(longCell).Rows->value(0).value(0).size(), CaptionTimingFile::kMaxCellLength);
+        QCOMPARE(CaptionTimingFile::Read(longCell).Rows->value(0).value(0).size(),
+                 CaptionTimingFile::kMaxCellLength);
     }
 
     // A loaded list always ends with the empty row the next learned entry fills.

@@ -85,25 +85,30 @@ private slots:
         TVideoCaption* video = FForm->VideoCaption();
         TSignMimic& mimic = FSession->Mimic();
         auto rollAll = [&] {
-            mimic.DisplayCOMString("\x0b" "B9Hidden\r");
-            for (int i = 0; i < 40 && mimic.ScrollInHeight() > 0; ++i) mimic.RollUpMimic();
+            mimic.DisplayCOMString("\x0b"
+                                   "B9Hidden\r");
+            for (int i = 0; i < 40 && mimic.ScrollInHeight() > 0; ++i)
+                mimic.RollUpMimic();
         };
         rollAll(); // hidden: nothing is copied
         QVERIFY(!video->isVisible());
         QVERIFY(ShowVideo());
         const QImage black = video->CaptionImage->Bitmap();
-        mimic.DisplayCOMString("\x0b" "B9Shown\r");
+        mimic.DisplayCOMString("\x0b"
+                               "B9Shown\r");
         QVERIFY(mimic.ScrollInHeight() > 0);
         mimic.RollUpMimic();
         QCOMPARE(video->CaptionImage->Bitmap(), mimic.SignImage().convertToFormat(QImage::Format_RGB32));
-        for (int i = 0; i < 40 && mimic.ScrollInHeight() > 0; ++i) mimic.RollUpMimic();
+        for (int i = 0; i < 40 && mimic.ScrollInHeight() > 0; ++i)
+            mimic.RollUpMimic();
         const QImage shown = video->CaptionImage->Bitmap();
         QCOMPARE(shown, mimic.SignImage().convertToFormat(QImage::Format_RGB32));
         QVERIFY(shown != black);
         // Something yellow arrived.
         bool yellow = false;
         for (int y = 0; y < 64 && !yellow; ++y)
-            for (int x = 0; x < 352 && !yellow; ++x) yellow = shown.pixel(x, y) == qRgb(255, 255, 0);
+            for (int x = 0; x < 352 && !yellow; ++x)
+                yellow = shown.pixel(x, y) == qRgb(255, 255, 0);
         QVERIFY(yellow);
         // Hidden again: the overlay keeps what it had.
         video->CloseMediaCaptionWindow1->trigger();
@@ -144,8 +149,8 @@ private slots:
         QVERIFY(video);
         TClockMedia media(FClock);
         video->SetMediaTransport(&media);
-        video->Captioning().List().Replace({TCaptionTimingList::TitleRow(), {"2.0", "5", "39"},
-                                            {"2.300", "500", "39"}, {"3.0", "9", "39"}});
+        video->Captioning().List().Replace(
+            {TCaptionTimingList::TitleRow(), {"2.0", "5", "39"}, {"2.300", "500", "39"}, {"3.0", "9", "39"}});
         video->EnableAutoCaptioning1->trigger();
         video->Captioning().MediaPlay();
         media.Play(1850);

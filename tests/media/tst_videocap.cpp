@@ -36,8 +36,8 @@ struct TKeySent {
 void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons buttons =
         type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                  type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 // A key without a character (the media keys), as the window system delivers it.
@@ -121,13 +121,15 @@ private slots:
         sign.fill(Qt::black);
         sign.copy();
         for (int y = 40; y < 64; ++y)
-            for (int x = 0; x < 176; ++x) sign.setPixel(x, y, qRgb(255, 255, 0));
+            for (int x = 0; x < 176; ++x)
+                sign.setPixel(x, y, qRgb(255, 255, 0));
         FWindow->CopySignImage(sign);
         const QImage shot = FWindow->grab().toImage();
         const QRect overlay = FWindow->CaptionImage->geometry().translated(
             FWindow->CaptionImage->parentWidget()->mapTo(FWindow.get(), QPoint(0, 0)));
         // Bottom-left quarter of the overlay: yellow; its top right: black.
-        QCOMPARE(shot.pixelColor(overlay.left() + overlay.width() / 8, overlay.bottom() - 3), QColor(255, 255, 0));
+        QCOMPARE(shot.pixelColor(overlay.left() + overlay.width() / 8, overlay.bottom() - 3),
+                 QColor(255, 255, 0));
         QCOMPARE(shot.pixelColor(overlay.right() - 3, overlay.top() + 3), QColor(Qt::black));
         // Beside the overlay, the panel shows the video (the colour bars are not black).
         const QRect panel = FWindow->VideoPanel->geometry().translated(
@@ -227,8 +229,8 @@ private slots:
     void autoCaptioning() {
         TFixedMedia media;
         FWindow->SetMediaTransport(&media);
-        FWindow->Captioning().List().Replace({TCaptionTimingList::TitleRow(), {"1.0", "3", "39"},
-                                              {"1.500", "200", "39"}, {"2.0", "4", "32"}});
+        FWindow->Captioning().List().Replace(
+            {TCaptionTimingList::TitleRow(), {"1.0", "3", "39"}, {"1.500", "200", "39"}, {"2.0", "4", "32"}});
         FWindow->EnableAutoCaptioning1->trigger();
         media.Playing = true;
         media.Position = 999;

@@ -106,12 +106,16 @@ private slots:
         TManualClock clock;
         TClockMedia media(clock);
         TVideoCaptioning c;
-        c.List().Replace({TCaptionTimingList::TitleRow(), {"65.7", "12", "39"}, {"65.100", "13", "39"},
-                          {"65.107", "14", "32"}, {"70.0", "15", "39"}});
+        c.List().Replace({TCaptionTimingList::TitleRow(),
+                          {"65.7", "12", "39"},
+                          {"65.100", "13", "39"},
+                          {"65.107", "14", "32"},
+                          {"70.0", "15", "39"}});
         QList<TReplayed> got;
         auto tick = [&] {
-            c.AutoCaptionTimerTimer(media.IsPlaying(), media.PositionMs(),
-                                    [&](int row, int key) { got << TReplayed{row, key, media.PositionMs()}; });
+            c.AutoCaptionTimerTimer(media.IsPlaying(), media.PositionMs(), [&](int row, int key) {
+                got << TReplayed{row, key, media.PositionMs()};
+            });
         };
         // Nothing while auto captioning is off or the media is not playing.
         media.Play(65100);
@@ -147,7 +151,8 @@ private slots:
     void unreadablePositionStops() {
         TVideoCaptioning c;
         c.EnableAutoCaptioning = true;
-        c.List().Replace({TCaptionTimingList::TitleRow(), {"1.0", "1", "39"}, {"x", "2", "39"}, {"2.0", "3", "39"}});
+        c.List().Replace(
+            {TCaptionTimingList::TitleRow(), {"1.0", "1", "39"}, {"x", "2", "39"}, {"2.0", "3", "39"}});
         QList<int> rows;
         c.AutoCaptionTimerTimer(true, 100000, [&](int row, int) { rows << row; });
         QCOMPARE(rows, QList<int>{1});

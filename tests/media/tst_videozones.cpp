@@ -49,26 +49,31 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QPoint>("nextGrab");
         QTest::newRow("left top") << QPoint(5, 5) << QPoint(15, 8) << QRect(110, 53, 190, 97) << QPoint(5, 5);
-        QTest::newRow("left bottom") << QPoint(5, 95) << QPoint(1, 99) << QRect(96, 50, 204, 104) << QPoint(5, 99);
+        QTest::newRow("left bottom") << QPoint(5, 95) << QPoint(1, 99) << QRect(96, 50, 204, 104)
+                                     << QPoint(5, 99);
         QTest::newRow("left") << QPoint(5, 50) << QPoint(-5, 70) << QRect(90, 50, 210, 100) << QPoint(5, 50);
         // The case of a grab 5 pixels from the right edge and 5 from the top edge.
-        QTest::newRow("top right") << QPoint(195, 5) << QPoint(205, 2) << QRect(100, 47, 210, 103) << QPoint(205, 5);
-        QTest::newRow("top") << QPoint(100, 5) << QPoint(130, 15) << QRect(100, 60, 200, 90) << QPoint(100, 5);
-        QTest::newRow("right bottom") << QPoint(190, 90) << QPoint(170, 95) << QRect(100, 50, 180, 105)
-                                      << QPoint(170, 95);
-        QTest::newRow("right") << QPoint(190, 50) << QPoint(230, 10) << QRect(100, 50, 240, 100) << QPoint(230, 50);
-        QTest::newRow("bottom") << QPoint(100, 90) << QPoint(0, 60) << QRect(100, 50, 200, 70) << QPoint(100, 60);
-        QTest::newRow("interior moves") << QPoint(100, 50) << QPoint(130, 20) << QRect(130, 20, 200, 100)
-                                        << QPoint(100, 50);
+        QTest::newRow("top right") << QPoint(195, 5) << QPoint(205, 2) << QRect(100, 47, 210, 103)
+                                   << QPoint(205, 5);
+        QTest::newRow("top") << QPoint(100, 5) << QPoint(130, 15) << QRect(100, 60, 200, 90)
+                             << QPoint(100, 5);
+        QTest::newRow("right bottom")
+            << QPoint(190, 90) << QPoint(170, 95) << QRect(100, 50, 180, 105) << QPoint(170, 95);
+        QTest::newRow("right") << QPoint(190, 50) << QPoint(230, 10) << QRect(100, 50, 240, 100)
+                               << QPoint(230, 50);
+        QTest::newRow("bottom") << QPoint(100, 90) << QPoint(0, 60) << QRect(100, 50, 200, 70)
+                                << QPoint(100, 60);
+        QTest::newRow("interior moves")
+            << QPoint(100, 50) << QPoint(130, 20) << QRect(130, 20, 200, 100) << QPoint(100, 50);
         // Made smaller than 50 x 50: enlarged again to the right and down.
-        QTest::newRow("bottom to 30 high") << QPoint(100, 90) << QPoint(100, 20) << QRect(100, 50, 200, 50)
-                                           << QPoint(100, 20);
-        QTest::newRow("right to 10 wide") << QPoint(190, 50) << QPoint(0, 50) << QRect(100, 50, 50, 100)
-                                          << QPoint(0, 50);
-        QTest::newRow("left past the right edge") << QPoint(5, 50) << QPoint(300, 50) << QRect(395, 50, 50, 100)
-                                                  << QPoint(5, 50);
-        QTest::newRow("top past the bottom") << QPoint(100, 5) << QPoint(100, 200) << QRect(100, 245, 200, 50)
-                                             << QPoint(100, 5);
+        QTest::newRow("bottom to 30 high")
+            << QPoint(100, 90) << QPoint(100, 20) << QRect(100, 50, 200, 50) << QPoint(100, 20);
+        QTest::newRow("right to 10 wide")
+            << QPoint(190, 50) << QPoint(0, 50) << QRect(100, 50, 50, 100) << QPoint(0, 50);
+        QTest::newRow("left past the right edge")
+            << QPoint(5, 50) << QPoint(300, 50) << QRect(395, 50, 50, 100) << QPoint(5, 50);
+        QTest::newRow("top past the bottom")
+            << QPoint(100, 5) << QPoint(100, 200) << QRect(100, 245, 200, 50) << QPoint(100, 5);
     }
     void moves() {
         QFETCH(QPoint, grab);

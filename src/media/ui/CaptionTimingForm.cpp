@@ -69,7 +69,8 @@ TCaptionTimingForm::TCaptionTimingForm(const TCaptionTimingList& list, QWidget* 
     layout->addWidget(CaptionTimingStringGrid);
     resize(64 + 149 + 289 + 24, 360);
     // Each learned entry scrolls the list to its end.
-    connect(&list, &TCaptionTimingList::rowAppended, this, [this] { CaptionTimingStringGrid->scrollToBottom(); });
+    connect(&list, &TCaptionTimingList::rowAppended, this,
+            [this] { CaptionTimingStringGrid->scrollToBottom(); });
 }
 
 void TCaptionTimingForm::showEvent(QShowEvent* event) {

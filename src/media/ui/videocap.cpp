@@ -174,12 +174,14 @@ TVideoCaption::TVideoCaption(const TClock& clock, bool realTimers, QWidget* pare
         VideoPanel->ClearFrame();
         Message(QStringLiteral("Not a valid Media File"));
     };
-    connect(MediaPlayer1, &QMediaPlayer::errorOccurred, this, [invalid](QMediaPlayer::Error error, const QString&) {
-        if (error != QMediaPlayer::NoError) invalid();
-    });
-    connect(MediaPlayer1, &QMediaPlayer::mediaStatusChanged, this, [invalid](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia) invalid();
-    });
+    connect(MediaPlayer1, &QMediaPlayer::errorOccurred, this,
+            [invalid](QMediaPlayer::Error error, const QString&) {
+                if (error != QMediaPlayer::NoError) invalid();
+            });
+    connect(MediaPlayer1, &QMediaPlayer::mediaStatusChanged, this,
+            [invalid](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia) invalid();
+            });
 
     FPlayerTransport = std::make_unique<TPlayerTransport>(*MediaPlayer1);
     FTransport = FPlayerTransport.get();
@@ -188,7 +190,8 @@ TVideoCaption::TVideoCaption(const TClock& clock, bool realTimers, QWidget* pare
     FTimingForm->hide();
 
     BuildMenus();
-    connect(FTimingForm, &TCaptionTimingForm::visibilityChanged, ShowCaptionTimingWindow1, &QAction::setChecked);
+    connect(FTimingForm, &TCaptionTimingForm::visibilityChanged, ShowCaptionTimingWindow1,
+            &QAction::setChecked);
 
     FAutoCaptionTimer = new TClockTimer(clock, realTimers, this);
     connect(FAutoCaptionTimer, &TClockTimer::timeout, this, &TVideoCaption::AutoCaptionTimerTimer);
@@ -221,12 +224,15 @@ void TVideoCaption::BuildMenus() {
     connect(Openmediafile1, &QAction::triggered, this, &TVideoCaption::Openmediafile1Click);
     connect(OpenCaptionTimingFile1, &QAction::triggered, this, &TVideoCaption::OpenCaptionTimingFile1Click);
     connect(SaveCaptionTimingFile1, &QAction::triggered, this, &TVideoCaption::SaveCaptionTimingFile1Click);
-    connect(CloseMediaCaptionWindow1, &QAction::triggered, this, &TVideoCaption::CloseMediaCaptionWindow1Click);
-    connect(LearnCaptiontiming1, &QAction::toggled, this, [this](bool on) { FCaptioning.LearnCaptionTiming = on; });
+    connect(CloseMediaCaptionWindow1, &QAction::triggered, this,
+            &TVideoCaption::CloseMediaCaptionWindow1Click);
+    connect(LearnCaptiontiming1, &QAction::toggled, this,
+            [this](bool on) { FCaptioning.LearnCaptionTiming = on; });
     connect(EnableAutoCaptioning1, &QAction::toggled, this,
             [this](bool on) { FCaptioning.EnableAutoCaptioning = on; });
     // The check mark follows the window (set by its visibility), not the click.
-    connect(ShowCaptionTimingWindow1, &QAction::triggered, this, &TVideoCaption::ShowCaptionTimingWindow1Click);
+    connect(ShowCaptionTimingWindow1, &QAction::triggered, this,
+            &TVideoCaption::ShowCaptionTimingWindow1Click);
 }
 
 void TVideoCaption::SetMediaTransport(TMediaTransport* transport) {
@@ -260,8 +266,8 @@ QString TVideoCaption::SaveFileName(const QString& title, const QString& filter,
 
 void TVideoCaption::Openmediafile1Click() {
     LogFileAdd(QStringLiteral("Openmediafile1Click"));
-    const QString path =
-        OpenFileName(QStringLiteral("Open media file"), QStringLiteral("Audio Video Files (*.avi);;All Files (*)"));
+    const QString path = OpenFileName(QStringLiteral("Open media file"),
+                                      QStringLiteral("Audio Video Files (*.avi);;All Files (*)"));
     if (!path.isEmpty()) OpenMedia(path);
 }
 
@@ -282,7 +288,8 @@ bool TVideoCaption::OpenMedia(const QString& path) {
     MediaPlayer1->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
     MediaPlayer1->setPosition(0);
     // The bar's range follows the media length once the player knows it.
-    JvTrackBar1->setRange(0, int(std::clamp<qint64>(MediaPlayer1->duration(), 0, std::numeric_limits<int>::max())));
+    JvTrackBar1->setRange(
+        0, int(std::clamp<qint64>(MediaPlayer1->duration(), 0, std::numeric_limits<int>::max())));
     JvTrackBar1->setValue(0);
     return true;
 }
@@ -343,17 +350,18 @@ void TVideoCaption::JvTrackBar1MouseUp() {
 // ---- caption timing ---------------------------------------------------------------------------
 
 void TVideoCaption::AutoCaptionTimerTimer() {
-    FCaptioning.AutoCaptionTimerTimer(FTransport->IsPlaying(), FTransport->PositionMs(), [this](int row, int vk) {
-        // A row the script does not have is skipped: its key would send whatever line is current.
-        if (!SelectGridRow || !SelectGridRow(row)) {
-            LogFileAdd(QStringLiteral("AutoCaptionTimerTimer"), QStringLiteral("no row %1").arg(row));
-            return;
-        }
-        if (vk < 1 || vk > 0xFF) return;
-        const Osc::TKeyPress k = Osc::KeyFromVirtualKey(quint8(vk));
-        if (k.Key == Qt::Key_unknown || !DeliverKeyToGrid) return;
-        DeliverKeyToGrid(k.Key, k.Modifiers, true);
-    });
+    FCaptioning.AutoCaptionTimerTimer(
+        FTransport->IsPlaying(), FTransport->PositionMs(), [this](int row, int vk) {
+            // A row the script does not have is skipped: its key would send whatever line is current.
+            if (!SelectGridRow || !SelectGridRow(row)) {
+                LogFileAdd(QStringLiteral("AutoCaptionTimerTimer"), QStringLiteral("no row %1").arg(row));
+                return;
+            }
+            if (vk < 1 || vk > 0xFF) return;
+            const Osc::TKeyPress k = Osc::KeyFromVirtualKey(quint8(vk));
+            if (k.Key == Qt::Key_unknown || !DeliverKeyToGrid) return;
+            DeliverKeyToGrid(k.Key, k.Modifiers, true);
+        });
 }
 
 void TVideoCaption::OpenCaptionTimingFile1Click() {
@@ -394,7 +402,8 @@ bool TVideoCaption::SaveCaptionTimingFile(const QString& path) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(CaptionTimingFile::Write(FCaptioning.List().Rows())) < 0 ||
         !f.commit()) {
-        ApplicationEvents1Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
+        ApplicationEvents1Exception(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
         return false;
     }
     return true;
@@ -509,7 +518,8 @@ bool TVideoCaption::ControlMouse(QWidget* control, QEvent* event) {
         FormMouseMove(control);
         if (FGrabbed != control) return true;
         auto* e = static_cast<QMouseEvent*>(event);
-        const VideoZones::TDragStep step = VideoZones::DragMove(control->geometry(), FGrab, e->position().toPoint());
+        const VideoZones::TDragStep step =
+            VideoZones::DragMove(control->geometry(), FGrab, e->position().toPoint());
         control->setGeometry(step.Geometry);
         FGrab = step.Grab;
         return true;
@@ -524,7 +534,8 @@ bool TVideoCaption::ControlMouse(QWidget* control, QEvent* event) {
         if (control == CaptionImage) {
             // A hover mark: a white line down the overlay's left edge.
             QImage& bitmap = CaptionImage->Bitmap();
-            for (int y = 0; y < bitmap.height(); ++y) bitmap.setPixel(0, y, qRgb(255, 255, 255));
+            for (int y = 0; y < bitmap.height(); ++y)
+                bitmap.setPixel(0, y, qRgb(255, 255, 255));
             CaptionImage->update();
         }
         return false;
@@ -544,10 +555,11 @@ bool TVideoCaption::eventFilter(QObject* watched, QEvent* event) {
         FormKeyDown(key->key(), key->modifiers());
         return true;
     }
-    if (watched == VideoPanel || watched == CaptionImage) return ControlMouse(static_cast<QWidget*>(watched), event);
-    if (event->type() == QEvent::MouseMove && (watched == FBackground || watched == PlayerBar ||
-                                               (qobject_cast<QWidget*>(watched) &&
-                                                static_cast<QWidget*>(watched)->parentWidget() == PlayerBar)))
+    if (watched == VideoPanel || watched == CaptionImage)
+        return ControlMouse(static_cast<QWidget*>(watched), event);
+    if (event->type() == QEvent::MouseMove &&
+        (watched == FBackground || watched == PlayerBar ||
+         (qobject_cast<QWidget*>(watched) && static_cast<QWidget*>(watched)->parentWidget() == PlayerBar)))
         FormMouseMove(static_cast<QWidget*>(watched));
     if (watched == FBackground && event->type() == QEvent::MouseButtonDblClick) {
         FormDblClick();
@@ -570,7 +582,8 @@ void TVideoCaption::LayOutPlayerBar() {
         // near its bottom, centred.
         FLaidOut = true;
         VideoPanel->setGeometry(0, 0, w, std::max(VideoZones::kMinSize, h - kBarHeight));
-        CaptionImage->setGeometry(std::max(0, (w - 640) / 2), std::max(0, h - kBarHeight - 105 - 8), 640, 105);
+        CaptionImage->setGeometry(std::max(0, (w - 640) / 2), std::max(0, h - kBarHeight - 105 - 8), 640,
+                                  105);
     }
 }
 
