@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAudioOutput>
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -24,8 +25,11 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QUrl>
+
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kSignWidth = 352;
@@ -154,6 +158,8 @@ TVideoCaption::TVideoCaption(const TClock& clock, bool realTimers, QWidget* pare
     connect(StopButton, &QPushButton::clicked, this, &TVideoCaption::StopClick);
 
     MediaPlayer1 = new QMediaPlayer(this);
+    // The recording's sound plays on the default output.
+    MediaPlayer1->setAudioOutput(new QAudioOutput(MediaPlayer1));
     FSink = new QVideoSink(this);
     MediaPlayer1->setVideoSink(FSink);
     connect(FSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
