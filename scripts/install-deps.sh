@@ -11,7 +11,8 @@ PKGS=(cmake ninja-build g++ pkg-config
   libxlsxwriter-dev libminizip-dev python3-openpyxl libreoffice-calc-nogui
   dpkg-dev debootstrap desktop-file-utils appstream
   clang libclang-rt-14-dev
-  libqrencode-dev chromium chromium-driver python3-selenium)
+  libqrencode-dev chromium chromium-driver python3-selenium
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,6 +6,7 @@
 #include "editor/SpellChecker.h"
 #include "editor/ui/CaptionEditors.h"
 #include "editor/ui/CaptionGrid.h"
+#include "media/ui/videocap.h"
 #include "outputs/ui/OutputPortForm.h"
 #include "render/ScriptSignView.h"
 #include "show/Session.h"
@@ -128,11 +129,13 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
     ConnectViewer();
     ConnectRelays();
     ConnectSignCommands();
+    ConnectVideoCaption();
     UpdateCaption();
 }
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
+    delete FVideoCaption;
 }
 
 void TMainForm::BuildWindow() {

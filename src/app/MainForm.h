@@ -62,6 +62,7 @@ class TSpellChecker;
 class TSpellCheckDialog;
 class TSpellSetupDialog;
 class TSpellUnderline;
+class TVideoCaption;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -275,6 +276,13 @@ public:
     TSpellSetupDialog* SpellSetupDialog() { return FSpellSetupDialog; }
     TSpellUnderline* CaptionSpellUnderline() { return FSpellUnderline; }
     TSpellChecker& SpellChecker() { return *FSpellChecker; }
+    // View: the video caption window (MainFormVideo.cpp). Keys typed in it reach the caption
+    // grid through DeliverKeyToCaptionGrid, as the window's own keys do; Automatic marks a key
+    // replayed by auto captioning (nothing may then wait for the operator).
+    void ShowVideoCaption1Click();
+    void DeliverKeyToCaptionGrid(Qt::Key key, Qt::KeyboardModifiers modifiers, bool automatic);
+    TVideoCaption* VideoCaption() { return FVideoCaption; }
+    QAction* ShowVideoCaption1 = nullptr;
 
     // Menus and items, by the names the rest of the program and the tests use.
     QMenu* File1 = nullptr;
@@ -383,6 +391,7 @@ private:
     void ConnectRelays();
     void StartupUpdateCheck();
     void ConnectSignCommands();
+    void ConnectVideoCaption();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     QAction* AddUnavailable(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
     static void MarkUnavailable(QAction* action);
@@ -425,6 +434,7 @@ private:
     TKeyMapForm* FKeyMapForm = nullptr;
     TEmergencyForm* FEmergencyForm = nullptr;
     TFlash* FFlash = nullptr;
+    TVideoCaption* FVideoCaption = nullptr;
     std::unique_ptr<TScriptCommands> FCommands;
     TFindDialog* FFindDialog = nullptr;
     TReplaceDialog* FReplaceDialog = nullptr;
