@@ -292,8 +292,21 @@ void TstMainForm::showModeKeys() {
     FAnswers.TextAnswers = {QStringLiteral("Act")}; // no exact match: nothing moves
     QTest::keyClick(grid, Qt::Key_G);
     QCOMPARE(script.CurrentRow(), 150);
+    // Ctrl+E is the emergency screen (a modal dialog, closed here as soon as it shows), not
+    // the E that leaves show mode.
+    bool emergencyShown = false;
+    QTimer::singleShot(0, this, [&emergencyShown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            emergencyShown = modal->inherits("TEmergencyForm");
+            modal->close();
+        }
+    });
     QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(emergencyShown);
     QVERIFY(FSession->ShowMode());
+    FForm->activateWindow();
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
     QTest::keyClick(grid, 'e');
     QVERIFY(!FSession->ShowMode());
 }
