@@ -60,7 +60,8 @@ QByteArray Exchange(quint16 port, const QByteArray& request) {
     if (!s.waitForConnected(3000)) return "no connection";
     s.write(request);
     QByteArray answer;
-    QTest::qWaitFor(
+    // Whatever arrived before the server closed or the wait ended is the answer.
+    (void)QTest::qWaitFor(
         [&] {
             answer += s.readAll();
             return s.state() == QAbstractSocket::UnconnectedState;
