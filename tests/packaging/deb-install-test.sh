@@ -11,7 +11,12 @@
 set -euo pipefail
 BUILD=$(realpath "$1")
 SRC=$(realpath "$2")
-[ "$(id -u)" -eq 0 ] || { echo "needs root (debootstrap, chroot)"; exit 1; }
+# debootstrap and chroot need root: as another user, sudo when it asks no password, else skip.
+if [ "$(id -u)" -ne 0 ]; then
+  if sudo -n true 2>/dev/null; then exec sudo -n bash "$0" "$@"; fi
+  echo "SKIPPED: needs root or password-less sudo (debootstrap, chroot)"
+  exit 77
+fi
 
 WORK=$(mktemp -d /var/tmp/lumivanta-deb.XXXXXX)
 ROOT=$WORK/root
