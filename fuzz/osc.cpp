@@ -10,17 +10,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView datagram(reinterpret_cast<const char*>(data),
                                   qsizetype(std::min<std::size_t>(size, Osc::kMaxDatagram)));
     const Osc::TMessage m = Osc::Parse(datagram);
+    // Addresses match whatever the case of their ASCII letters (/LINE, /Cue).
+    const QByteArray lower = datagram.toByteArray().toLower();
     FUZZ_CHECK(m.Name.size() <= 255);
     switch (m.Kind) {
     case Osc::TKind::Line:
-        FUZZ_CHECK(datagram.size() >= 16 && datagram.startsWith("/line"));
+        FUZZ_CHECK(datagram.size() >= 16 && lower.startsWith("/line"));
         break;
     case Osc::TKind::Key:
-        FUZZ_CHECK(datagram.size() >= 16 && datagram.startsWith("/key"));
+        FUZZ_CHECK(datagram.size() >= 16 && lower.startsWith("/key"));
         Osc::KeyFromVirtualKey(m.VirtualKey);
         break;
     case Osc::TKind::Cue:
-        FUZZ_CHECK(datagram.size() >= 12 && datagram.startsWith("/cue"));
+        FUZZ_CHECK(datagram.size() >= 12 && lower.startsWith("/cue"));
         // Trimmed at both ends (what lies between is the sender's).
         FUZZ_CHECK(m.Name.isEmpty() || (m.Name.front().unicode() > 0x20 && m.Name.back().unicode() > 0x20));
         break;
