@@ -11,6 +11,7 @@
 #include "script/CaptionScript.h"
 #include "support/Log.h"
 
+#include <QDataStream>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
@@ -26,6 +27,11 @@
 #include <gsf/gsf-utils.h>
 
 #include <mutex>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ScriptSpreadsheet {
 
@@ -402,30 +408,24 @@ bool DeclaredSheetSizesFit(const QString& fileName, QString* reason) {
 
 } // namespace
 
-bool ReadXls(const QString& fileName, TSheetTable& sheet, QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error) *error = QStringLiteral("Unable to read \"%1\": %2").arg(fileName, why);
-        LogFileAdd(QStringLiteral("ReadXls"), fileName + QStringLiteral(": ") + why);
+namespace {
+// FreeXL's part of reading a workbook: false with Why set when it cannot be read.
+bool ReadWithFreeXl(const QString& fileName, TSheetTable& read, QString& reason) {
+    const auto why = [&reason](const QString& text) {
+        reason = text;
         return false;
     };
-    const QFileInfo info(fileName);
-    if (!info.isFile()) return fail(QStringLiteral("no such file"));
-    if (info.size() > kMaxWorkbookBytes)
-        return fail(QStringLiteral("the file is larger than %1 bytes").arg(kMaxWorkbookBytes));
-    QString reason;
-    if (!DeclaredSheetSizesFit(fileName, &reason)) return fail(reason);
-
     const void* handle = nullptr;
     if (freexl_open(fileName.toLocal8Bit().constData(), &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
-        return fail(QStringLiteral("not an Excel 97-2003 workbook"));
+        return why(QStringLiteral("not an Excel 97-2003 workbook"));
     }
     const auto close = qScopeGuard([&handle] { freexl_close(handle); });
     unsigned int sheets = 0;
     // FreeXL lists no sheet at all when it could not read the workbook's globals (among them
     // a shared string spread over more than two records).
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-        return fail(QStringLiteral("the workbook cannot be read"));
+        return why(QStringLiteral("the workbook cannot be read"));
     int found = -1;
     for (unsigned int i = 0; i < sheets && found < 0; ++i) {
         const char* name = nullptr;
@@ -433,16 +433,15 @@ bool ReadXls(const QString& fileName, TSheetTable& sheet, QString* error) {
             QString::fromUtf8(name) == SheetName())
             found = int(i);
     }
-    if (found < 0) return fail(QStringLiteral("it has no worksheet \"%1\"").arg(SheetName()));
+    if (found < 0) return why(QStringLiteral("it has no worksheet \"%1\"").arg(SheetName()));
     if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(found)) != FREEXL_OK)
-        return fail(QStringLiteral("the worksheet cannot be read"));
+        return why(QStringLiteral("the worksheet cannot be read"));
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
-        return fail(QStringLiteral("the worksheet cannot be read"));
+        return why(QStringLiteral("the worksheet cannot be read"));
     if (rows > unsigned(kMaxXlsRows) || cols > kMaxXlsColumns || qint64(rows) * cols > kMaxSheetCells)
-        return fail(QStringLiteral("the sheet is larger than %1 cells").arg(kMaxSheetCells));
-    TSheetTable read;
+        return why(QStringLiteral("the sheet is larger than %1 cells").arg(kMaxSheetCells));
     read.Cols = cols;
     read.Rows.resize(rows);
     for (unsigned int r = 0; r < rows; ++r) {
@@ -458,6 +457,101 @@ bool ReadXls(const QString& fileName, TSheetTable& sheet, QString* error) {
             row << text;
         }
     }
+    return true;
+}
+
+// The child's answer through the pipe: whether it read the workbook, why not, and the table.
+QByteArray PackResult(bool ok, const QString& reason, const TSheetTable& table) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << ok << reason << qint32(table.Cols) << qint64(table.Rows.size());
+    for (const QStringList& row : table.Rows) out << row;
+    return bytes;
+}
+
+bool UnpackResult(const QByteArray& bytes, bool& ok, QString& reason, TSheetTable& table) {
+    QDataStream in(bytes);
+    qint32 cols = 0;
+    qint64 rows = 0;
+    in >> ok >> reason >> cols >> rows;
+    if (in.status() != QDataStream::Ok || rows < 0 || rows > kMaxXlsRows || cols < 0 || cols > kMaxXlsColumns)
+        return false;
+    table.Cols = cols;
+    table.Rows.resize(size_t(rows));
+    for (QStringList& row : table.Rows) in >> row;
+    return in.status() == QDataStream::Ok;
+}
+
+// The most a child may answer: every cell of the largest sheet allowed, at a few characters each,
+// with room for long captions. More than this is not a table from a workbook of at most 64 MB.
+constexpr qsizetype kMaxAnswerBytes = 512 * 1024 * 1024;
+} // namespace
+
+bool ReadXls(const QString& fileName, TSheetTable& sheet, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error) *error = QStringLiteral("Unable to read \"%1\": %2").arg(fileName, why);
+        LogFileAdd(QStringLiteral("ReadXls"), fileName + QStringLiteral(": ") + why);
+        return false;
+    };
+    const QFileInfo info(fileName);
+    if (!info.isFile()) return fail(QStringLiteral("no such file"));
+    if (info.size() > kMaxWorkbookBytes)
+        return fail(QStringLiteral("the file is larger than %1 bytes").arg(kMaxWorkbookBytes));
+    QString reason;
+    if (!DeclaredSheetSizesFit(fileName, &reason)) return fail(reason);
+
+    // FreeXL reads the workbook in a child process: a damaged or hostile workbook that makes
+    // it crash ends the child, not the show. The child hands the table back through a pipe.
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return fail(QStringLiteral("no pipe to a reader process"));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return fail(QStringLiteral("no reader process"));
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        TSheetTable table;
+        QString reason;
+        const bool ok = ReadWithFreeXl(fileName, table, reason);
+        const QByteArray answer = PackResult(ok, reason, table);
+        const char* p = answer.constData();
+        qsizetype left = answer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(pipeEnds[1], p, size_t(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(1);
+            p += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray answer;
+    char buffer[64 * 1024];
+    bool tooLong = false;
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(buffer, n);
+        if (answer.size() > kMaxAnswerBytes) {
+            tooLong = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool ok = false;
+    reason.clear();
+    TSheetTable read;
+    if (tooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !UnpackResult(answer, ok, reason, read))
+        return fail(QStringLiteral("the workbook cannot be read"));
+    if (!ok) return fail(reason);
     sheet = std::move(read);
     return true;
 }

@@ -394,6 +394,10 @@ private slots:
                                   << "no worksheet \"Captions\"";
         QTest::newRow("huge sheet") << "xls_declares_huge_sheet.xls"
                                     << "larger than";
+        // Crashes the workbook library itself (found by fuzzing): the reader's own process ends,
+        // this one reads on.
+        QTest::newRow("crashes the library") << "xls_crashes_the_workbook_library.xls"
+                                             << "the workbook cannot be read";
         QTest::newRow("xlsx binary") << "xls_binary_not_a_workbook.xlsx"
                                      << "not an Excel workbook";
         QTest::newRow("xlsx truncated") << "xlsx_truncated_zip.xlsx"
