@@ -1,5 +1,6 @@
 #include "outputs/viewer/ViewerText.h"
 
+#include "render/SignCodes.h"
 #include "support/Cp1252.h"
 
 #include <QJsonArray>
@@ -7,13 +8,14 @@
 #include <QJsonObject>
 
 namespace {
-constexpr char VT = 0x0B;
-constexpr char BEL = 0x07;
-constexpr char FF = 0x0C;
-constexpr char TAB = 0x09;
-constexpr char CR = 0x0D;
-constexpr char DEL = 0x7F;
-constexpr char ItalicToggle = 0x1F;
+// The sign codes the text is read from, as the messages are built.
+using SignCodes::BEL;
+using SignCodes::CR;
+using SignCodes::DEL;
+using SignCodes::FF;
+using SignCodes::TAB;
+using SignCodes::VT;
+constexpr char ItalicToggle = 0x1F; // in caption text, before it becomes italic codes
 
 bool IsJustificationLetter(char c) {
     return c == 'X' || c == 'Y' || c == 'Z' || c == 'C';
