@@ -82,6 +82,8 @@ TTable Reference(const QByteArray& bytes) {
             for (QStringList& r : rows) r.removeAt(c);
             break;
         }
+        for (QStringList& r : rows)
+            while (r.size() > ScriptFile::kMaxReadColumns) r.removeLast();
     }
     for (QStringList& r : rows)
         while (r.size() < CaptionScript::kFixedColumns) r << QString();

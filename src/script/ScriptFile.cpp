@@ -214,6 +214,13 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
                 grid.SetCell(CaptionScript::ColTiming, r, grid.Cell(timingCol, r));
             grid.DeleteColumn(timingCol);
         }
+        // The two inserted columns must not take a file past the column limit: a wider table
+        // would be saved whole but read back cut, losing its last columns on the next open.
+        if (grid.ColCount() > kMaxReadColumns) {
+            LogFileAdd(QStringLiteral("LoadFromStream"),
+                       QStringLiteral("cells beyond column %1 not read").arg(kMaxReadColumns));
+            grid.SetColCount(kMaxReadColumns);
+        }
     }
     // The fixed columns always exist once a script is loaded.
     if (grid.ColCount() < CaptionScript::kFixedColumns) grid.SetColCount(CaptionScript::kFixedColumns);

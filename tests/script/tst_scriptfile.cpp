@@ -214,6 +214,30 @@ private slots:
         QCOMPARE(Save(back), saved);
     }
 
+    // An older-layout file already at the read limit: the upgrade's two columns would take it past
+    // the limit, so the table is cut at the limit when loaded and what is saved reads back whole.
+    void anOlderScriptAtTheColumnLimitReadsBackAsLoaded() {
+        QStringList header{"Line", "Justification", "Bright", "Speed", "Caption"};
+        QStringList line{"1", "Left", "100", "fast", "Hello"};
+        for (int c = header.size(); c < ScriptFile::kMaxReadColumns; ++c) {
+            header << QStringLiteral("Lang%1").arg(c);
+            line << QStringLiteral("text %1").arg(c);
+        }
+        CaptionScript older;
+        FillScript(older, {header, line});
+        CaptionScript upgraded;
+        QVERIFY(LoadBytes(upgraded, Save(older)));
+        QCOMPARE(upgraded.ColCount(), ScriptFile::kMaxReadColumns);
+        QCOMPARE(upgraded.Cell(CaptionScript::ColCaption, 1), QString("Hello"));
+        QCOMPARE(upgraded.Cell(upgraded.ColCount() - 1, 1),
+                 QStringLiteral("text %1").arg(ScriptFile::kMaxReadColumns - 3));
+        CaptionScript back;
+        QVERIFY(LoadBytes(back, Save(upgraded)));
+        QCOMPARE(back.ColCount(), upgraded.ColCount());
+        for (int r = 0; r < upgraded.RowCount(); ++r)
+            QCOMPARE(RowOf(back, r), RowOf(upgraded, r));
+    }
+
     // Two cells of eight bytes that differ only in the top bits of their last byte are two
     // cells, however close together they stand.
     void eightByteCellsDifferingInTheirLastByte_data() {
