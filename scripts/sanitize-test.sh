@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the program, its tests and tools once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer (in ./build-asan) and runs the test suite there; exits non-zero
+# when a test fails or a sanitizer reports a fault. The package test is left to the plain run:
+# it installs the plain build's package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  # -O1 with line tables only: quicker to build than the plain build, and reports still name
+  # the file and line.
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANTA_SANITIZE=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+else
+  cmake -S . -B "$BUILD_DIR" >/dev/null
+fi
+for info in "$BUILD_DIR"/src/CMakeFiles/*_autogen.dir/AutogenInfo.json; do
+  [ -f "$info" ] || continue
+  stamp="$BUILD_DIR/src/$(basename "$(dirname "$info")" .dir)/timestamp"
+  if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
+done
+cmake --build "$BUILD_DIR" -- --quiet
+supp="$PWD/tests/sanitizers"
+# A report ends the process with an error, so the test fails; leaks inside the system's own
+# libraries (fonts, GLib) are not ours and are listed in lsan.supp.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+export QT_QPA_PLATFORM=offscreen
+cd "$BUILD_DIR"
+ctest --output-on-failure -j2 -LE package "$@"
