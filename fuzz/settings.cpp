@@ -28,8 +28,12 @@ bool Same(const TSettings& a, const TSettings& b) {
            a.StreamCastServiceURL == b.StreamCastServiceURL && a.UpdateServerURL == b.UpdateServerURL;
 }
 
+// In memory where the system has such a folder: the store writes each file safely (synced to
+// disk), which on a disk would make every run wait for it.
 const QTemporaryDir& Folder() {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/lumivanta-fuzz-settings-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/lumivanta-fuzz-settings-XXXXXX"));
     return dir;
 }
 

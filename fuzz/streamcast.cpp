@@ -7,12 +7,11 @@
 //    typed text is what a plain percent-decoder makes of the item text (LF made CR, only
 //    backspace, CR and characters from 0x20 kept) and never longer than it.
 //  - The request for any event name and language (bytes of the input) carries exactly those two
-//    values and the position in its three query fields, whatever characters they hold.
+//    values (as UTF-8) and the position in its three query fields, whatever characters they
+//    hold: read back from the query as it goes on the wire.
 #include "FuzzCheck.h"
 
 #include "livetext/Streamcast.h"
-
-#include <QUrlQuery>
 
 #include <cmath>
 #include <cstdint>
@@ -42,9 +41,8 @@ int Hex(char c) {
 }
 
 // Percent-decoding as the service's text is written: "%" and two hex digits is a byte, anything
-// else stands as it is; the bytes are UTF-8.
-QString PlainTyped(const QString& encoded) {
-    const QByteArray in = encoded.toUtf8();
+// else stands as it is.
+QByteArray PlainDecoded(const QByteArray& in) {
     QByteArray bytes;
     for (qsizetype i = 0; i < in.size(); ++i) {
         if (in[i] == '%' && i + 2 < in.size() && Hex(in[i + 1]) >= 0 && Hex(in[i + 2]) >= 0) {
@@ -54,8 +52,14 @@ QString PlainTyped(const QString& encoded) {
             bytes += in[i];
         }
     }
+    return bytes;
+}
+
+// The typed text: the decoded bytes read as UTF-8, LF made CR, only backspace, CR and
+// characters from 0x20 kept.
+QString PlainTyped(const QString& encoded) {
     QString typed;
-    for (QChar c : QString::fromUtf8(bytes)) {
+    for (QChar c : QString::fromUtf8(PlainDecoded(encoded.toUtf8()))) {
         if (c == u'\n') c = u'\r';
         if (c == u'\b' || c == u'\r' || c.unicode() >= 0x20) typed += c;
     }
@@ -162,12 +166,15 @@ void Request(TInput& in) {
     FUZZ_CHECK(url.isValid());
     FUZZ_CHECK(url.path().endsWith(QLatin1String("/text-data.ashx")));
     FUZZ_CHECK(!url.hasFragment());
-    const QUrlQuery query(url);
-    const auto items = query.queryItems(QUrl::FullyDecoded);
-    FUZZ_CHECK(items.size() == 3);
-    FUZZ_CHECK(items[0].first == QLatin1String("event") && items[0].second == event);
-    FUZZ_CHECK(items[1].first == QLatin1String("last") && items[1].second == QString::number(position));
-    FUZZ_CHECK(items[2].first == QLatin1String("language") && items[2].second == language);
+    // The query as it goes on the wire, split and decoded here byte for byte.
+    const QList<QByteArray> fields = url.query(QUrl::FullyEncoded).toLatin1().split('&');
+    FUZZ_CHECK(fields.size() == 3);
+    const QByteArray names[] = {"event=", "last=", "language="};
+    const QByteArray values[] = {event.toUtf8(), QByteArray::number(position), language.toUtf8()};
+    for (int i = 0; i < 3; ++i) {
+        FUZZ_CHECK(fields[i].startsWith(names[i]));
+        FUZZ_CHECK(PlainDecoded(fields[i].mid(names[i].size())) == values[i]);
+    }
 }
 } // namespace
 
