@@ -7,6 +7,8 @@
 //    START AUTO line (row 1) and a STOP AUTO line, then nothing; the header row empty;
 //  - the Caption: the same text, with a line break in it written (and so read) as a space and
 //    an italic span left open closed at the end; "^" goes out as a music note and comes back;
+//    the last subtitle's text, when it is blank (white space only), comes back empty, as the
+//    blank lines that may end a file are not read as a subtitle;
 //  - the Timing: the time to the next subtitle's start, in milliseconds, as the line's Timing
 //    cell reads (empty, unreadable or not above 0: none; at most a day), written "s.mmm"; the
 //    last subtitle has none, a single one "0.000";
@@ -162,7 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(back.Cell(CaptionScript::ColJustification, row) == QLatin1String("Left"));
         FUZZ_CHECK(back.Cell(CaptionScript::ColBright, row) == QLatin1String("30"));
         FUZZ_CHECK(back.Cell(CaptionScript::ColSpeed, row) == QLatin1String("50"));
-        FUZZ_CHECK(back.Cell(CaptionScript::ColCaption, row) == ExpectedCaption(l.Caption));
+        // The last subtitle's text line, when blank, cannot be told from the blank lines that
+        // may end a file: it comes back empty.
+        const QString caption = ExpectedCaption(l.Caption);
+        const bool lostBlank = k == m - 1 && caption.trimmed().isEmpty();
+        FUZZ_CHECK(back.Cell(CaptionScript::ColCaption, row) == (lostBlank ? QString() : caption));
         QString timing;
         if (k + 1 < stop) timing = Gap(l.Ms);
         else if (k == 0) timing = QStringLiteral("0.000");

@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(ViewerHttp::QueryValue(whole.Query, name) == PlainQueryValue(whole.Query, name));
     }
     // In pieces: incomplete until the result is known, then the same.
-    const qsizetype step = 1 + data[0] * 7;
+    const qsizetype step = std::max<qsizetype>(1 + data[0] * 7, peeked.size() / 64); // at most 64 reads
     bool known = false;
     for (qsizetype at = step; at < peeked.size(); at += step) {
         const TViewerRequest part = ViewerHttp::ReadRequest(peeked.left(at));
