@@ -4,14 +4,14 @@
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 # Each target starts from its corpus in fuzz/corpus/<target>; what it learns is merged back
 # there (minimised), and any input that fails is written to build-fuzz/findings/<target>/.
-# Targets: lvc otp osc artnet remote usbdmx replies subtitles textimport emg ctf spreadsheet (all by
-# default).
+# Targets: lvc otp osc artnet remote usbdmx replies subtitles textimport emg ctf spreadsheet settings
+# notetaker streamcast viewer signcodes srtdiff (all by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(lvc otp osc artnet remote usbdmx replies subtitles textimport emg ctf spreadsheet)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(lvc otp osc artnet remote usbdmx replies subtitles textimport emg ctf spreadsheet settings notetaker streamcast viewer signcodes srtdiff)
 bash scripts/install-deps.sh
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 if [ ! -f "$BUILD/build.ninja" ]; then

@@ -1,6 +1,7 @@
 #include "livetext/Streamcast.h"
 
 #include "support/Log.h"
+#include "support/PercentDecode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +82,7 @@ TStreamCastReply TStreamCast::ParseReply(const QByteArray& reply) {
 }
 
 QString TStreamCast::TypedText(const QString& encoded) {
-    QString decoded = QUrl::fromPercentEncoding(encoded.toUtf8());
+    QString decoded = PercentDecode::Utf8(encoded.toUtf8());
     decoded.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     QString typed;
     typed.reserve(decoded.size());

@@ -137,9 +137,9 @@ int GetEnquiryValue(const QByteArray& answer, char letter) {
         const unsigned char c = static_cast<unsigned char>(answer.at(i));
         if (c < 0x20) break;
         if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
+            // Held just past what an int holds, however many digits follow.
+            value = std::min<qint64>(value * 10 + (c - '0'), qint64(std::numeric_limits<int>::max()) + 1);
             any = true;
-            if (value > 1000000000) break;
         }
     }
     // Ten digits can pass what an int holds: such a field reads as the largest int, not as

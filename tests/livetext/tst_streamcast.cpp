@@ -151,6 +151,12 @@ private slots:
         QTest::newRow("other controls dropped") << "%00%01%1B%7Fz" << QString::fromUtf8("\x7fz");
         QTest::newRow("UTF-8") << "caf%C3%A9" << QString::fromUtf8("café");
         QTest::newRow("plus kept") << "a+b" << "a+b";
+        // A "%" without two hex digits after it is text, not an escape (found by fuzzing: it
+        // used to swallow the two characters after it, "100% sure" arriving as "100sure").
+        QTest::newRow("percent sign in the text") << "100% sure" << "100% sure";
+        QTest::newRow("percent before non-hex") << "%zz%4g%%41" << "%zz%4g%A";
+        QTest::newRow("percent at the end") << "50%" << "50%";
+        QTest::newRow("one hex digit at the end") << "x%4" << "x%4";
     }
     void typedText() {
         QFETCH(QString, encoded);

@@ -158,6 +158,10 @@ void TstOutputConfig::EnquiryFields_data() {
     // negative width from an overflow.
     QTest::newRow("ten digits") << QByteArray("\rW3230>W025155\rH9999999999\rB1000000001")
                                 << 2147483647 << 2147483647 << 1000000001 << "";
+    // More digits after ten that already pass 1000000000: still the largest int, not the first
+    // ten digits (found by the enquiry answers' fuzz model).
+    QTest::newRow("eleven digits") << QByteArray("\rW12345678901\rH1000000001 7\rB00000000000000000042")
+                                   << 2147483647 << 2147483647 << 42 << "";
 }
 
 void TstOutputConfig::EnquiryFields() {

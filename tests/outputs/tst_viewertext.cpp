@@ -308,6 +308,9 @@ void TstViewerText::QueryValues() {
     QCOMPARE(ViewerHttp::QueryValue("x=1&lang=Old+English", "lang"), QStringLiteral("Old English"));
     QCOMPARE(ViewerHttp::QueryValue("language=German", "lang"), QString());
     QCOMPARE(ViewerHttp::QueryValue("", "lang"), QString());
+    // A "%" without two hex digits after it stands as it is (found by fuzzing).
+    QCOMPARE(ViewerHttp::QueryValue("lang=100%+sure%zz&x=%4", "lang"), QStringLiteral("100% sure%zz"));
+    QCOMPARE(ViewerHttp::QueryValue("x=%4", "x"), QStringLiteral("%4"));
 }
 
 QTEST_GUILESS_MAIN(TstViewerText)

@@ -1,5 +1,7 @@
 #include "outputs/viewer/ViewerHttp.h"
 
+#include "support/PercentDecode.h"
+
 #include <QList>
 #include <QUrl>
 
@@ -74,7 +76,7 @@ QString ViewerHttp::QueryValue(const QByteArray& query, const QByteArray& name) 
         if (key != name) continue;
         QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
         value.replace('+', ' ');
-        return QUrl::fromPercentEncoding(value);
+        return PercentDecode::Utf8(value);
     }
     return QString();
 }
