@@ -12,6 +12,7 @@ Only the Python standard library and Debian's python3-websockets are used.
 """
 
 import argparse
+import array
 import asyncio
 import hashlib
 import json
@@ -65,6 +66,27 @@ def write_settings(path):
                 "DMXSetup.UseListPosition=0\n")
 
 
+class Arrivals:
+    """(line number, arrival time) pairs in compact arrays: a day's run keeps 5.5 million."""
+
+    def __init__(self):
+        self.numbers = array.array("l")
+        self.times = array.array("d")
+
+    def append(self, item):
+        self.numbers.append(item[0])
+        self.times.append(item[1])
+
+    def __len__(self):
+        return len(self.numbers)
+
+    def __iter__(self):
+        return zip(self.numbers, self.times)
+
+    def last_number(self):
+        return self.numbers[-1] if self.numbers else None
+
+
 class Output:
     """One output slot as the receiving peer sees it."""
 
@@ -75,7 +97,7 @@ class Output:
         self.letter = LETTERS[language]
         self.port = port
         self.by_count = by_count  # signs get pictures: only counted, not read
-        self.lines = []           # (number, arrival time)
+        self.lines = Arrivals()
         self.wrong_language = 0
         self.pictures = 0
         self.repeated_pictures = 0
@@ -301,7 +323,7 @@ async def zoom_peer(out, reader, writer):
             for x in LINE_RE_TEXT.finditer(body.decode("utf-8", "replace")):
                 if x.group(1) != out.letter:
                     out.wrong_language += 1
-            last = out.lines[-1][0] if out.lines else None
+            last = out.lines.last_number()
             new = got
             if last is not None and last in got:
                 new = got[len(got) - got[::-1].index(last):]
@@ -778,11 +800,22 @@ def analyse(a, outs, desk, samples, warmup, log_path, died, language_lists):
         print(f"  threads {mem['threads']}, open fds {mem['fds'][0]}..{mem['fds'][1]}")
     else:
         print("memory after warm-up: no samples (run shorter than the warm-up?)")
+    if samples:
+        # Memory over the run, about a dozen points.
+        step = max(1, len(samples) // 12)
+        picks = samples[::step]
+        if picks[-1] is not samples[-1]:
+            picks.append(samples[-1])
+        print("RSS over time        " + ", ".join(f"{s['t'] / 60:.1f} min {s['VmRSS']} kB" for s in picks))
     if report["log_bytes"] is not None:
         print(f"program log          {report['log_bytes']} bytes")
     if died:
         print("THE PROGRAM ENDED DURING THE RUN")
     print("RESULT               " + ("PASS" if report["pass"] else "FAIL"))
+    with open(os.path.join(os.path.abspath(a.workdir), "memory.csv"), "w") as f:
+        f.write("seconds,cues,VmRSS_kB,VmHWM_kB,VmSize_kB,threads,fds\n")
+        for s in samples:
+            f.write(f"{s['t']:.1f},{s['cues']},{s['VmRSS']},{s['VmHWM']},{s['VmSize']},{s['Threads']},{s['FDs']}\n")
     if a.json:
         with open(a.json, "w") as f:
             json.dump(report, f, indent=1)
