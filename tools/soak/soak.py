@@ -717,7 +717,9 @@ def analyse(a, outs, desk, samples, warmup, log_path, died, language_lists):
             extra = max(0, o.pictures - len(sent))
             row = dict(output=o.name, received=o.pictures, lost=lost, duplicated=o.repeated_pictures + extra,
                        out_of_order=0)
-            delays = [t - s[1] for (_, t), s in zip(o.lines, sent)]
+            # Pictures are matched to cues by their count: their delays mean something only
+            # when none was lost or added.
+            delays = [t - s[1] for (_, t), s in zip(o.lines, sent)] if o.pictures == len(sent) else []
         else:
             lost, dup, ooo, delays = align(sent, o.lines, window)
             row = dict(output=o.name, received=len(o.lines), lost=lost, duplicated=dup, out_of_order=ooo)
