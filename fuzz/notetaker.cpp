@@ -57,7 +57,8 @@ struct TModel {
 
 QList<A> ModelChunk(const QByteArray& chunk) {
     TModel m;
-    for (const char c : chunk) m.Byte(static_cast<unsigned char>(c));
+    for (const char c : chunk)
+        m.Byte(static_cast<unsigned char>(c));
     return m.Actions;
 }
 

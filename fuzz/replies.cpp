@@ -65,7 +65,8 @@ double GiField(const QByteArray& reply, char letter, int length, bool point) {
     const qsizetype at = reply.indexOf(letter);
     if (at < 0) return 0;
     QByteArray field = reply.mid(at + 1, length);
-    while (!field.isEmpty() && Space(field.front())) field.remove(0, 1);
+    while (!field.isEmpty() && Space(field.front()))
+        field.remove(0, 1);
     double value = 0, scale = 0;
     for (const char c : field) {
         if (c >= '0' && c <= '9') {
@@ -98,9 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rowCount = data[0] * 256 + data[1];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
-    if (const std::optional<int> row = ShowSync::ParseSyncDatagram(bytes, rowCount)) FUZZ_CHECK(*row >= 0 && *row < rowCount);
+    if (const std::optional<int> row = ShowSync::ParseSyncDatagram(bytes, rowCount))
+        FUZZ_CHECK(*row >= 0 && *row < rowCount);
 
-    for (const char letter : {'W', 'H', 'S', 'B', 'T'}) FUZZ_CHECK(GetEnquiryValue(bytes, letter) == EnquiryValue(bytes, letter));
+    for (const char letter : {'W', 'H', 'S', 'B', 'T'})
+        FUZZ_CHECK(GetEnquiryValue(bytes, letter) == EnquiryValue(bytes, letter));
     FUZZ_CHECK(GetEnquiryVersion(bytes) == EnquiryVersion(bytes));
 
     const TGiReply gi = ReadGiReply(bytes);

@@ -21,11 +21,13 @@ bool Same(const TSettings& a, const TSettings& b) {
            a.MainLeft == b.MainLeft && a.MainHeight == b.MainHeight && a.MainWidth == b.MainWidth &&
            a.CaptionGridFontName == b.CaptionGridFontName && a.CaptionGridFontSize == b.CaptionGridFontSize &&
            pair(a.ShowMode, b.ShowMode) && pair(a.Caption, b.Caption) && pair(a.Comment, b.Comment) &&
-           pair(a.Overlength, b.Overlength) && a.CaptionGridDefaultRowHeight == b.CaptionGridDefaultRowHeight &&
+           pair(a.Overlength, b.Overlength) &&
+           a.CaptionGridDefaultRowHeight == b.CaptionGridDefaultRowHeight &&
            a.DisableEndKeyInShowMode == b.DisableEndKeyInShowMode && a.DmxUniverse == b.DmxUniverse &&
-           a.DmxSubnet == b.DmxSubnet && a.DmxNet == b.DmxNet && a.DmxSelectorItemIndex == b.DmxSelectorItemIndex &&
-           a.DmxUseListPosition == b.DmxUseListPosition && a.ReOpenList == b.ReOpenList &&
-           a.StreamCastServiceURL == b.StreamCastServiceURL && a.UpdateServerURL == b.UpdateServerURL;
+           a.DmxSubnet == b.DmxSubnet && a.DmxNet == b.DmxNet &&
+           a.DmxSelectorItemIndex == b.DmxSelectorItemIndex && a.DmxUseListPosition == b.DmxUseListPosition &&
+           a.ReOpenList == b.ReOpenList && a.StreamCastServiceURL == b.StreamCastServiceURL &&
+           a.UpdateServerURL == b.UpdateServerURL;
 }
 
 // In memory where the system has such a folder: the store writes each file safely (synced to
@@ -33,7 +35,8 @@ bool Same(const TSettings& a, const TSettings& b) {
 const QTemporaryDir& Folder() {
     static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
                                        ? QStringLiteral("/dev/shm/lumivanta-fuzz-settings-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/lumivanta-fuzz-settings-XXXXXX"));
+                                       : QDir::tempPath() +
+                                             QStringLiteral("/lumivanta-fuzz-settings-XXXXXX"));
     return dir;
 }
 
@@ -80,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TColourPair& p : {first.ShowMode, first.Caption, first.Comment, first.Overlength})
         FUZZ_CHECK(p.Text != p.Background);
     QStringList texts = first.ReOpenList;
-    texts << first.ComPort << first.CaptionGridFontName << first.StreamCastServiceURL << first.UpdateServerURL;
-    for (const QString& t : texts) FUZZ_CHECK(t.size() <= qsizetype(size) + 16);
+    texts << first.ComPort << first.CaptionGridFontName << first.StreamCastServiceURL
+          << first.UpdateServerURL;
+    for (const QString& t : texts)
+        FUZZ_CHECK(t.size() <= qsizetype(size) + 16);
 
     // Read, written, read again: the same values; written again: the same file.
     const QString written = Write(first);
@@ -90,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString rewritten = Write(second);
     FUZZ_CHECK(Contents(written) == Contents(rewritten));
 
-    for (const QString& path : {input, written, rewritten}) QFile::remove(path);
+    for (const QString& path : {input, written, rewritten})
+        QFile::remove(path);
     return 0;
 }

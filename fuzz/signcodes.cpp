@@ -68,10 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StageFont& stage = fonts.SelectFont(fontIndex);
     const QString fontName = fonts.CurrentFontName();
 
-    const qint64 bright = qint64(std::int32_t(in.Byte() << 24 | in.Byte() << 16 | in.Byte() << 8 | in.Byte()));
+    const qint64 bright =
+        qint64(std::int32_t(in.Byte() << 24 | in.Byte() << 16 | in.Byte() << 8 | in.Byte()));
     const qint64 overall = qint64(in.Byte() % 120) - 10;
     const int speed = int(std::int8_t(in.Byte()));
-    static const char* const kJustifications[] = {"Left", "Centre", "Right", "left", "CENTRE", "", "Middle", "Right "};
+    static const char* const kJustifications[] = {"Left",   "Centre", "Right",  "left",
+                                                  "CENTRE", "",       "Middle", "Right "};
     const QString justification = QLatin1String(kJustifications[in.Byte() % 8]);
     // The caption: printable bytes and italic toggles (control bytes other than the toggle are
     // codes of the message language, not caption text).
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Widths, in every font name and one that is none.
     QStringList names = fonts.FontNames();
     names << QStringLiteral("No such font");
-    for (const QString& name : names) FUZZ_CHECK(fonts.GetStringWidth(text, name) == ModelWidth(text, name));
+    for (const QString& name : names)
+        FUZZ_CHECK(fonts.GetStringWidth(text, name) == ModelWidth(text, name));
     FUZZ_CHECK(fonts.IsStringTooWide(text) == (ModelWidth(text, fontName) > kSignWidth));
 
     // The brightness level.
@@ -125,8 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     int spaces = 0, dels = 0;
-    while (at < m.size() && m[at] == ' ') ++spaces, ++at;
-    while (at < m.size() && m[at] == '\x7F') ++dels, ++at;
+    while (at < m.size() && m[at] == ' ')
+        ++spaces, ++at;
+    while (at < m.size() && m[at] == '\x7F')
+        ++dels, ++at;
     // The text: the italic-off code first, then the caption with its toggles as codes.
     FUZZ_CHECK(at + 3 <= m.size() && m.mid(at, 3) == "\x0BI0");
     at += 3;
@@ -139,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (italic) {
                 // The slant's DEL bytes stand just before the italic-off code.
                 FUZZ_CHECK(back.size() >= slant);
-                for (int k = 0; k < slant; ++k) FUZZ_CHECK(back[back.size() - 1 - k] == '\x7F');
+                for (int k = 0; k < slant; ++k)
+                    FUZZ_CHECK(back[back.size() - 1 - k] == '\x7F');
                 back.chop(slant);
             }
             back += char(0x1F);
@@ -151,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(m.mid(at) == " \r");
     FUZZ_CHECK(back == text);
-    FUZZ_CHECK(SignCodes::StripCodes(m) == QByteArray(spaces, ' ') + QByteArray(text).replace('\x1F', "") + ' ');
+    FUZZ_CHECK(SignCodes::StripCodes(m) ==
+               QByteArray(spaces, ' ') + QByteArray(text).replace('\x1F', "") + ' ');
 
     // Where the padding puts the text.
     const int width = ModelWidth(text, fontName);
@@ -163,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int gap = font.ChGap;
     const int space = font.ChWidth[' '] + gap;
     const int fine = font.ChWidth[0x7F] + gap;
-    const int left = spaces * space + dels * fine; // the text's left edge
+    const int left = spaces * space + dels * fine;    // the text's left edge
     FUZZ_CHECK(spaces * space <= kSignWidth - width); // the spaces never push it off the sign
     if (letter == 'Y') {
         // Twice the distance of the text's middle from the sign's middle.

@@ -56,7 +56,8 @@ TLine MakeLine(TInput& in) {
     const unsigned kind = in.Byte();
     const qint64 value = qint64(in.Byte()) << 8 | in.Byte();
     switch (kind % 9) {
-    case 0: break; // empty
+    case 0:
+        break; // empty
     case 1:
         line.Timing = QString::number(value % 900);
         line.Ms = (value % 900) * 1000;
@@ -69,8 +70,12 @@ TLine MakeLine(TInput& in) {
         line.Timing = QStringLiteral(" %1.%2 ").arg(value % 100).arg(value % 10);
         line.Ms = (value % 100) * 1000 + (value % 10) * 100;
         break;
-    case 4: line.Timing = QStringLiteral("-%1").arg(value); break;
-    case 5: line.Timing = QStringLiteral("soon"); break;
+    case 4:
+        line.Timing = QStringLiteral("-%1").arg(value);
+        break;
+    case 5:
+        line.Timing = QStringLiteral("soon");
+        break;
     case 6:
         line.Timing = QStringLiteral("%1e1").arg(value % 100);
         line.Ms = (value % 100) * 10000;
@@ -112,12 +117,14 @@ QString Gap(qint64 ms) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TInput in{data, size};
     std::vector<TLine> lines;
-    while (!in.Done() && lines.size() < 2000) lines.push_back(MakeLine(in));
+    while (!in.Done() && lines.size() < 2000)
+        lines.push_back(MakeLine(in));
 
     CaptionScript script;
     script.SetRowCount(int(lines.size()) + 1);
     for (int col = 0; col < script.ColCount(); ++col)
-        for (int row = 0; row < script.RowCount(); ++row) script.SetCell(col, row, QString());
+        for (int row = 0; row < script.RowCount(); ++row)
+            script.SetCell(col, row, QString());
     for (size_t i = 0; i < lines.size(); ++i) {
         const int row = int(i) + 1;
         script.SetCell(CaptionScript::ColLine, row, QStringLiteral("L%1").arg(i));
@@ -129,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The subtitles the file holds, with their starts and ends.
     std::vector<TLine> subtitles;
     for (const TLine& l : lines)
-        if (l.Caption != QLatin1String("START AUTO") && l.Caption != QLatin1String("STOP AUTO")) subtitles.push_back(l);
+        if (l.Caption != QLatin1String("START AUTO") && l.Caption != QLatin1String("STOP AUTO"))
+            subtitles.push_back(l);
     const int m = int(subtitles.size());
     // The first subtitle that does not fit the times of a day (its time line is where reading
     // stops); the first one's times are not read.
@@ -170,8 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool lostBlank = k == m - 1 && caption.trimmed().isEmpty();
         FUZZ_CHECK(back.Cell(CaptionScript::ColCaption, row) == (lostBlank ? QString() : caption));
         QString timing;
-        if (k + 1 < stop) timing = Gap(l.Ms);
-        else if (k == 0) timing = QStringLiteral("0.000");
+        if (k + 1 < stop)
+            timing = Gap(l.Ms);
+        else if (k == 0)
+            timing = QStringLiteral("0.000");
         if (k + 1 < stop || stop == m) FUZZ_CHECK(back.Cell(CaptionScript::ColTiming, row) == timing);
     }
     if (stop < m) return 0;
@@ -180,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.Cell(CaptionScript::ColCaption, m + 2) == QLatin1String("STOP AUTO"));
     for (int col = 0; col < back.ColCount(); ++col) {
         FUZZ_CHECK(back.Cell(col, 0).isEmpty());
-        for (int row = m + 3; row < back.RowCount(); ++row) FUZZ_CHECK(back.Cell(col, row).isEmpty());
+        for (int row = m + 3; row < back.RowCount(); ++row)
+            FUZZ_CHECK(back.Cell(col, row).isEmpty());
     }
     return 0;
 }

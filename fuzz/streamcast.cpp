@@ -98,34 +98,55 @@ void Generated(TInput& in) {
     int lastPosition = -1;
     const int value = int(in.Byte() << 24 | in.Byte() << 16 | in.Byte() << 8 | in.Byte());
     switch (in.Byte() % 8) {
-    case 0: break; // missing
+    case 0:
+        break; // missing
     case 1:
         position = QByteArray::number(value);
         hasPosition = true;
         lastPosition = value;
         break;
     case 2:
-        position = JsonString(QString(int(in.Byte() % 3), u' ') + QString::number(value) + QString(int(in.Byte() % 3), u' '), in);
+        position = JsonString(QString(int(in.Byte() % 3), u' ') + QString::number(value) +
+                                  QString(int(in.Byte() % 3), u' '),
+                              in);
         hasPosition = true;
         lastPosition = value;
         break;
-    case 3: position = QByteArray::number(value) + ".5"; break;
-    case 4: position = QByteArray::number(qint64(value) * 4 + (value < 0 ? -(qint64(1) << 33) : (qint64(1) << 33))); break;
-    case 5: position = "1e300"; break;
-    case 6: position = "null"; break;
-    default: position = JsonString(QStringLiteral("ten"), in); break;
+    case 3:
+        position = QByteArray::number(value) + ".5";
+        break;
+    case 4:
+        position =
+            QByteArray::number(qint64(value) * 4 + (value < 0 ? -(qint64(1) << 33) : (qint64(1) << 33)));
+        break;
+    case 5:
+        position = "1e300";
+        break;
+    case 6:
+        position = "null";
+        break;
+    default:
+        position = JsonString(QStringLiteral("ten"), in);
+        break;
     }
     const QString text = QString::fromUtf8(in.Bytes(in.Byte() % 64));
     QByteArray items;
     QString expectedText;
     switch (in.Byte() % 6) {
-    case 0: break; // missing
-    case 1: items = "[]"; break;
-    case 2: items = "[5]"; break;
-    case 3: items = "{\"d\":" + JsonString(text, in) + "}"; break; // not an array
+    case 0:
+        break; // missing
+    case 1:
+        items = "[]";
+        break;
+    case 2:
+        items = "[5]";
+        break;
+    case 3:
+        items = "{\"d\":" + JsonString(text, in) + "}";
+        break; // not an array
     case 4:
-        items = "[{" + Space(in) + "\"format\":1," + Space(in) + "\"d\":" + Space(in) + JsonString(text, in) + "}," +
-                "{\"d\":\"second\"}]";
+        items = "[{" + Space(in) + "\"format\":1," + Space(in) + "\"d\":" + Space(in) + JsonString(text, in) +
+                "}," + "{\"d\":\"second\"}]";
         expectedText = text;
         break;
     default:
@@ -134,7 +155,8 @@ void Generated(TInput& in) {
         break;
     }
     QByteArray reply = "{" + Space(in) + "\"other\":[1,{\"d\":\"x\"}]";
-    if (!position.isNull()) reply += "," + Space(in) + "\"lastPosition\"" + Space(in) + ":" + Space(in) + position;
+    if (!position.isNull())
+        reply += "," + Space(in) + "\"lastPosition\"" + Space(in) + ":" + Space(in) + position;
     if (!items.isNull()) reply += "," + Space(in) + "\"i\":" + Space(in) + items;
     reply += Space(in) + "}";
 
@@ -161,8 +183,10 @@ void Request(TInput& in) {
     const QString event = QString::fromUtf8(in.Bytes(in.Byte() % 48));
     const QString language = QString::fromUtf8(in.Bytes(in.Byte() % 16));
     const int position = int(in.Byte() << 8 | in.Byte()) - 1;
-    static const char* const services[] = {"http://127.0.0.1:8080", "http://h.example/svc/", "https://h/a/b//"};
-    const QUrl url = TStreamCast::ReturnStreamCastURL(QLatin1String(services[in.Byte() % 3]), event, position, language);
+    static const char* const services[] = {"http://127.0.0.1:8080", "http://h.example/svc/",
+                                           "https://h/a/b//"};
+    const QUrl url =
+        TStreamCast::ReturnStreamCastURL(QLatin1String(services[in.Byte() % 3]), event, position, language);
     FUZZ_CHECK(url.isValid());
     FUZZ_CHECK(url.path().endsWith(QLatin1String("/text-data.ashx")));
     FUZZ_CHECK(!url.hasFragment());
@@ -182,9 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     TInput in{data + 1, size - 1};
     switch (data[0] % 3) {
-    case 0: Generated(in); break;
-    case 1: Raw(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))); break;
-    default: Request(in); break;
+    case 0:
+        Generated(in);
+        break;
+    case 1:
+        Raw(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+        break;
+    default:
+        Request(in);
+        break;
     }
     return 0;
 }

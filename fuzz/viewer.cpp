@@ -40,8 +40,10 @@ bool Blank(char c) {
 
 QByteArray Trim(const QByteArray& s) {
     qsizetype a = 0, b = s.size();
-    while (a < b && Blank(s[a])) ++a;
-    while (b > a && Blank(s[b - 1])) --b;
+    while (a < b && Blank(s[a]))
+        ++a;
+    while (b > a && Blank(s[b - 1]))
+        --b;
     return s.mid(a, b - a);
 }
 
