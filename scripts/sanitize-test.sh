@@ -21,10 +21,11 @@ for info in "$BUILD_DIR"/src/CMakeFiles/*_autogen.dir/AutogenInfo.json; do
 done
 cmake --build "$BUILD_DIR" -- --quiet
 supp="$PWD/tests/sanitizers"
-# A report ends the process with an error, so the test fails; leaks inside the system's own
-# libraries (fonts, GLib) are not ours and are listed in lsan.supp.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0"
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# A report ends the process with an error, so the test fails. Leak checking is left to the fuzz
+# runs (scripts/fuzz.sh, every input) and the soak run (scripts/soak.sh, resident memory over
+# hours): at the exit of a test process, objects Qt, GStreamer and PulseAudio keep for the whole
+# process are reported as leaks through stacks too short to tell them from ours.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:strict_string_checks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"

@@ -134,6 +134,9 @@ TMainForm::TMainForm(TSession& session, QString commandLineScript, std::unique_p
 }
 
 TMainForm::~TMainForm() {
+    // Closing the window moves the keyboard while its widgets go; by then this object's own
+    // members are gone, so the focus watch must not run.
+    disconnect(FFocusWatch);
     qApp->removeEventFilter(this);
     delete FVideoCaption;
 }

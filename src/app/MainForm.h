@@ -449,6 +449,8 @@ private:
     // Above 0 while the window acts for a cue from outside (OSC "/key", remote LOAD): nothing
     // may then wait for the operator (see TCueSafePrompts).
     int FCueDepth = 0;
+    // Follows the keyboard for the cues' rules; cut when the window goes, before its widgets.
+    QMetaObject::Connection FFocusWatch;
     // The Open dialog's remembered file name and folder (Open backups restores them).
     QString FOpenDialogFileName;
     QString FOpenDialogDir;

@@ -74,7 +74,7 @@ void TMainForm::ConnectShowEngine() {
 
     // The cues' rules need to know where the keyboard is: while the quick-text box has it,
     // nothing goes out, and it owns the Right arrow.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool inBox = now == QuickText;
         FSession.ShowEngine().Navigation().SetQuickTextFocused(inBox);
         if (inBox) FSession.ShowEngine().QuickText().ResetLineImage();

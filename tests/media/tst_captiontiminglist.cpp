@@ -167,14 +167,14 @@ private slots:
         QTest::newRow("no terminator") << QByteArray("1.5\0"
                                                      "1\0"
                                                      "39",
-                                                     10)
+                                                     8)
                                        << true << 0;
         QTest::newRow("last row unterminated") << QByteArray("1.5\0"
                                                              "1\0"
                                                              "39\x01"
                                                              "2.5\0"
                                                              "2",
-                                                             17)
+                                                             14)
                                                << true << 1;
         QTest::newRow("only terminators") << QByteArray(1000, '\x01') << true << 1000;
         QTest::newRow("only separators") << QByteArray(100000, '\0') << true << 0;
