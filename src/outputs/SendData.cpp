@@ -27,7 +27,7 @@ TSendCOMTCPUDP::~TSendCOMTCPUDP() {
 }
 
 qint64 TSendCOMTCPUDP::UnsentBytes() const {
-    return TWTCPPort ? TWTCPPort->bytesToWrite() : 0;
+    return (TWTCPPort ? TWTCPPort->bytesToWrite() : 0) + (WebSocket ? WebSocket->bytesToWrite() : 0);
 }
 
 QString TSendCOMTCPUDP::TransportKind() const {
@@ -391,6 +391,12 @@ void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
     }
     const bool open = WebSocket->state() == QAbstractSocket::ConnectedState;
     if (open) {
+        // A studio that has stopped reading: as for TCP, at most kMaxUnsentBytes wait here.
+        const qint64 queued = WebSocket->bytesToWrite();
+        if (queued > 0 && queued + (raw ? raw->size() : text->size()) > kMaxUnsentBytes) {
+            Dropped(1, QStringLiteral("peer not reading"));
+            return;
+        }
         if (raw)
             WebSocket->sendBinaryMessage(*raw);
         else

@@ -15,16 +15,20 @@
 
 #include "outputs/NetTestHelpers.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <QtEndian>
 
 #include <functional>
 #include <memory>
@@ -182,6 +186,123 @@ private:
     QList<QPointer<QWebSocket>> FClients;
 };
 
+// A UDP receiver that goes away (its port then unreachable) and comes back on the same port.
+class TUdpPeer : public TFaultPeer {
+public:
+    TUdpPeer() {
+        Bind(0);
+        connect(&FSocket, &QUdpSocket::readyRead, this, [this] {
+            while (FSocket.hasPendingDatagrams()) {
+                QByteArray d(int(FSocket.pendingDatagramSize()), '\0');
+                FSocket.readDatagram(d.data(), d.size());
+                FReceived += d;
+            }
+        });
+    }
+    TOutputConfigEntry Entry() override {
+        return {OutputKind::Udp, {QString("127.0.0.1:%1").arg(FPort), "Language: French"}};
+    }
+    void Break() override { FSocket.close(); }
+    void Mend() override { Bind(FPort); }
+
+private:
+    void Bind(quint16 port) {
+        QVERIFY(FSocket.bind(QHostAddress::LocalHost, port));
+        FPort = FSocket.localPort();
+    }
+    QUdpSocket FSocket;
+    quint16 FPort = 0;
+};
+
+// A streaming studio that keeps its WebSocket connection open but stops reading from it. A
+// minimal server of the test's own (Qt's server always reads): it answers the opening handshake
+// and unmasks the client's frames, or, while stalled, leaves them in the kernel.
+class TStallingWebSocketPeer : public TFaultPeer {
+public:
+    TStallingWebSocketPeer() {
+        QVERIFY(FServer.listen(QHostAddress::LocalHost));
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = FServer.nextPendingConnection()) {
+                FSockets.append(s);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { Read(s); });
+            }
+        });
+    }
+    TOutputConfigEntry Entry() override {
+        return {OutputKind::Obs,
+                {QString("ws://127.0.0.1:%1").arg(FServer.serverPort()), "Language: French"}};
+    }
+    QByteArray Payload(int n) override {
+        return "c" + QByteArray::number(n) + QByteArray(200 * 1024, '#') + "\r";
+    }
+    QByteArray Marker(int n) const override { return "\"text\":\"c" + QByteArray::number(n) + "\""; }
+    void Break() override {
+        FStalled = true;
+        for (QTcpSocket* s : FSockets)
+            if (s) s->setReadBufferSize(1);
+    }
+    void Mend() override {
+        FStalled = false;
+        for (QTcpSocket* s : FSockets)
+            if (s) {
+                s->setReadBufferSize(0);
+                Read(s);
+            }
+    }
+
+private:
+    void Read(QTcpSocket* s) {
+        if (FStalled) return;
+        QByteArray& in = FIn[s];
+        in += s->readAll();
+        if (!FOpen.contains(s)) {
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            QByteArray key;
+            for (const QByteArray& line : in.left(end).split('\n'))
+                if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+            in.remove(0, end + 4);
+            const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                               QCryptographicHash::Sha1)
+                                          .toBase64();
+            s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Accept: " +
+                     accept + "\r\n\r\n");
+            FOpen.insert(s);
+        }
+        // Frames from a client: FIN/opcode, mask bit and length, the mask, the masked payload.
+        for (;;) {
+            if (in.size() < 2) return;
+            const auto* b = reinterpret_cast<const uchar*>(in.constData());
+            const int opcode = b[0] & 0x0F;
+            quint64 length = b[1] & 0x7F;
+            qsizetype at = 2;
+            if (length == 126) {
+                if (in.size() < 4) return;
+                length = qFromBigEndian<quint16>(b + 2);
+                at = 4;
+            } else if (length == 127) {
+                if (in.size() < 10) return;
+                length = qFromBigEndian<quint64>(b + 2);
+                at = 10;
+            }
+            if (quint64(in.size()) < quint64(at) + 4 + length) return;
+            const QByteArray mask = in.mid(at, 4);
+            QByteArray payload = in.mid(at + 4, qsizetype(length));
+            for (qsizetype i = 0; i < payload.size(); ++i)
+                payload[i] = char(payload[i] ^ mask[i % 4]);
+            in.remove(0, at + 4 + qsizetype(length));
+            // Only the markers matter: the padding is dropped as it comes.
+            if (opcode <= 2) FReceived += payload.replace('#', QByteArray()) + "\n";
+        }
+    }
+    QTcpServer FServer;
+    QList<QPointer<QTcpSocket>> FSockets;
+    QHash<QTcpSocket*, QByteArray> FIn;
+    QSet<QTcpSocket*> FOpen;
+    bool FStalled = false;
+};
+
 // A serial line through a socat pseudo-terminal pair: socat ends (the line is gone) and starts
 // again with the same names, as when a USB adapter is pulled out and plugged back in.
 class TSerialPeer : public TFaultPeer {
@@ -268,6 +389,10 @@ void TstOutputFaults::healthyOutputKeepsPaceAndFaultyOneRecovers_data() {
         << TPeerFactory([] { return std::make_unique<TStallingPeer>(); }) << 6000;
     QTest::newRow("WebSocket server restarts")
         << TPeerFactory([] { return std::make_unique<TWebSocketPeer>(); }) << 2000;
+    QTest::newRow("UDP receiver goes away")
+        << TPeerFactory([] { return std::make_unique<TUdpPeer>(); }) << 2000;
+    QTest::newRow("WebSocket server stops reading")
+        << TPeerFactory([] { return std::make_unique<TStallingWebSocketPeer>(); }) << 6000;
     QTest::newRow("serial line closed and reopened")
         << TPeerFactory([] { return std::make_unique<TSerialPeer>(); }) << 2000;
 }
@@ -317,7 +442,8 @@ void TstOutputFaults::healthyOutputKeepsPaceAndFaultyOneRecovers() {
     });
     cues.start();
 
-    QTRY_VERIFY_WITH_TIMEOUT(peer->HasCueFrom(0), 10000); // the faulty output works at first
+    QTRY_VERIFY2_WITH_TIMEOUT(peer->HasCueFrom(0), peer->FReceived.left(300).constData(),
+                              10000); // the faulty output works at first
     for (int round = 0; round < 2; ++round) {
         peer->Break();
         if (QTest::currentTestFailed()) return;
