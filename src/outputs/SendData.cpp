@@ -26,6 +26,10 @@ TSendCOMTCPUDP::~TSendCOMTCPUDP() {
     if (FUdp) FUdp->disconnect(this);
 }
 
+qint64 TSendCOMTCPUDP::UnsentBytes() const {
+    return (TWTCPPort ? TWTCPPort->bytesToWrite() : 0) + (WebSocket ? WebSocket->bytesToWrite() : 0);
+}
+
 QString TSendCOMTCPUDP::TransportKind() const {
     if (!FCOMPortName.isEmpty()) return QStringLiteral("Serial");
     if (!FTCPAddress.isEmpty()) return QStringLiteral("TCP");
@@ -103,8 +107,23 @@ void TSendCOMTCPUDP::SendSerial(const QByteArray& bytes) {
             emit DataReceived();
         });
         connect(COMport, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-            if (e != QSerialPort::NoError && e != QSerialPort::UnsupportedOperationError && COMport->isOpen())
-                FLastError = COMport->errorString();
+            if (e == QSerialPort::NoError || e == QSerialPort::UnsupportedOperationError ||
+                !COMport->isOpen())
+                return;
+            FLastError = COMport->errorString();
+            if (e == QSerialPort::ReadError || e == QSerialPort::WriteError ||
+                e == QSerialPort::ResourceError) {
+                // The line has gone (an adapter pulled out, the far end of a virtual line closed):
+                // an open handle on it only reports the same error again and again. Closed, the
+                // port is opened afresh by name on the next send, so the line works again once
+                // it is back.
+                GuardedCall([&] {
+                    LogFileAdd(QStringLiteral("SendSerial"),
+                               FCOMPortName + QStringLiteral(": ") + FLastError);
+                    COMport->close();
+                    SetState(TTransportState::Failed, FLastError);
+                });
+            }
         });
     }
     if (COMport->portName() != FCOMPortName && COMport->isOpen()) COMport->close();
@@ -150,6 +169,12 @@ void TSendCOMTCPUDP::SendTcp(const QByteArray& bytes) {
     EnsureTcp();
     const bool sameDestination = FConnectAddress == FTCPAddress && FConnectPort == FTCPPort;
     if (sameDestination && TWTCPPort->state() == QAbstractSocket::ConnectedState) {
+        // A peer that has stopped reading leaves everything sent since in this process: past a
+        // bound, whole messages are dropped until it reads again.
+        if (TWTCPPort->bytesToWrite() + bytes.size() > kMaxUnsentBytes && TWTCPPort->bytesToWrite() > 0) {
+            Dropped(1, QStringLiteral("peer not reading"));
+            return;
+        }
         TWTCPPort->write(bytes);
 
         Sent();
@@ -366,6 +391,12 @@ void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
     }
     const bool open = WebSocket->state() == QAbstractSocket::ConnectedState;
     if (open) {
+        // A studio that has stopped reading: as for TCP, at most kMaxUnsentBytes wait here.
+        const qint64 queued = WebSocket->bytesToWrite();
+        if (queued > 0 && queued + (raw ? raw->size() : text->size()) > kMaxUnsentBytes) {
+            Dropped(1, QStringLiteral("peer not reading"));
+            return;
+        }
         if (raw)
             WebSocket->sendBinaryMessage(*raw);
         else

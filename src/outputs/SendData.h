@@ -12,6 +12,9 @@
 // pass without a connection. A UDP destination given as a host name is looked up once (the
 // answer is kept while the name stays); messages given meanwhile wait for the answer in the same
 // way, and a name that cannot be resolved drops them and leaves the slot failed with the reason.
+// A connected TCP or WebSocket peer that stops reading may hold at most kMaxUnsentBytes here;
+// later messages are dropped whole until it reads again. A serial line that fails (its device
+// gone) is closed, so the next send opens it afresh by name.
 // Every transport counts what it sent and dropped and keeps its state and last
 // error, so a dead output can be seen before the audience notices it.
 
@@ -40,6 +43,10 @@ public:
     static constexpr qint64 kConnectLimitMs = 5000;
     // The least time between two reconnection attempts of a WebSocket output.
     static constexpr qint64 kWebSocketRetryMs = 5000;
+    // At most this much waits in a TCP or WebSocket output for a peer that does not read;
+    // messages beyond it are dropped whole. A sign picture at 4 bits per pixel is 1 MB only at
+    // 2048 x 1024 pixels.
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
     explicit TSendCOMTCPUDP(TClock& clock, QObject* parent = nullptr);
     ~TSendCOMTCPUDP() override;
@@ -113,6 +120,8 @@ public:
     quint64 SentCount() const { return FSentCount; }
     quint64 DroppedCount() const { return FDroppedCount; }
     int PendingCount() const { return static_cast<int>(FPending.size()); }
+    // Bytes given to a connected TCP or WebSocket output that its peer has not taken yet.
+    qint64 UnsentBytes() const;
     // "Serial", "TCP", "UDP", "WebSocket" or "" from the destination fields.
     QString TransportKind() const;
     static QString StateName(TTransportState s);

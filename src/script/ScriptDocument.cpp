@@ -103,16 +103,25 @@ bool TScriptDocument::SaveToFile(const QString& fileName, QString* errorMessage)
     return WriteFile(fileName, errorMessage, true);
 }
 
-bool TScriptDocument::WriteFile(const QString& fileName, QString* errorMessage, bool reportReplacements) {
+bool TScriptDocument::WriteFile(const QString& fileName, QString* errorMessage, bool reportReplacements,
+                                const std::function<void()>& beforeReplace) {
     LogFileAdd(QStringLiteral("SaveToFile"), fileName);
     QSaveFile file(fileName);
     ScriptFile::TSaveReport report;
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Unbuffered: the script is written in large blocks already, and a write the disk refuses
+    // then fails at once with its reason, rather than later in a flush that loses it.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok) ok = ScriptFile::SaveToStream(FScript, file, &report);
+    // Everything is written (a full disk has said so by now) before the new file takes its place.
+    if (ok && beforeReplace) {
+        ok = file.flush();
+        if (ok) beforeReplace();
+    }
     if (ok) ok = file.commit();
-    else file.cancelWriting();
+    // The reason is taken before the attempt is cancelled, which puts its own text in its place.
+    const QString why = ok ? QString() : file.errorString();
+    if (!ok && file.isOpen()) file.cancelWriting();
     if (!ok) {
-        const QString why = file.errorString();
         ApplicationEvents1Exception(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why));
         if (errorMessage) *errorMessage = QStringLiteral("Unable to save file \"%1\": %2").arg(fileName, why);
         return false;
@@ -165,11 +174,16 @@ bool TScriptDocument::WriteNumberedBackup(QString* errorMessage) {
     // A stale backup 11 (left by a failed delete) would block every rename below and let the
     // new backup 0 overwrite the newest one; clear it first.
     QFile::remove(BackupFileName(kBackupCount));
-    for (int n = kBackupCount - 1; n >= 0; --n)
-        if (QFileInfo::exists(BackupFileName(n))) QFile::rename(BackupFileName(n), BackupFileName(n + 1));
+    // The older backups move up one number only once the new backup has been written whole: a
+    // backup that cannot be written (a full disk) leaves them all where they were, instead of
+    // pushing the oldest out each time until none is left.
+    const auto rotate = [this] {
+        for (int n = kBackupCount - 1; n >= 0; --n)
+            if (QFileInfo::exists(BackupFileName(n))) QFile::rename(BackupFileName(n), BackupFileName(n + 1));
+    };
     // The same script as the save just made: its replaced characters were reported there.
-    const bool ok = WriteFile(BackupFileName(0), errorMessage, false);
-    QFile::remove(BackupFileName(kBackupCount));
+    const bool ok = WriteFile(BackupFileName(0), errorMessage, false, rotate);
+    if (ok) QFile::remove(BackupFileName(kBackupCount));
     return ok;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CaptionScript;
 
 class TScriptDocument : public QObject {
@@ -72,7 +74,8 @@ public:
     // fails (the script's folder gone or read-only), so the work exists somewhere; the error
     // message then says where.
     bool TimedBackup(bool showMode, QString* errorMessage = nullptr);
-    // The rotation of backups 0..10 in the backup folder and a fresh backup 0 of the script.
+    // The rotation of backups 0..10 in the backup folder and a fresh backup 0 of the script. A
+    // backup that cannot be written leaves the older ones as they were.
     bool WriteNumberedBackup(QString* errorMessage = nullptr);
     // Before a load that must not ask (a remote LOAD during a show): when the script has
     // unsaved changes, writes them to a numbered backup and logs where. False (nothing to
@@ -88,7 +91,10 @@ signals:
     void currentScriptNameChanged(const QString& name);
 
 private:
-    bool WriteFile(const QString& fileName, QString* errorMessage, bool reportReplacements);
+    // BeforeReplace, when given, runs once the whole file has been written and before it takes
+    // the place of FileName.
+    bool WriteFile(const QString& fileName, QString* errorMessage, bool reportReplacements,
+                   const std::function<void()>& beforeReplace = {});
 
     CaptionScript& FScript;
     QStringList& FReOpenList;

@@ -228,6 +228,18 @@ bool LoadFromStream(CaptionScript& grid, QIODevice& stream, const TLoadProgress&
     return ok;
 }
 
+// Writes all of Bytes. A device that takes only part (a disk that is filling up) is given the
+// rest until it refuses outright, so that its error says why.
+static bool WriteWhole(QIODevice& stream, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = stream.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* report) {
     LogFileAdd(QStringLiteral("SaveToStream"));
     TSaveReport replaced;
@@ -267,11 +279,11 @@ bool SaveToStream(const CaptionScript& grid, QIODevice& stream, TSaveReport* rep
             buffer.append(c + 1 < cols ? '\x00' : '\x01');
         }
         if (buffer.size() >= kBlockSize) {
-            ok = stream.write(buffer) == buffer.size();
+            ok = WriteWhole(stream, buffer);
             buffer.clear();
         }
     }
-    if (ok && !buffer.isEmpty()) ok = stream.write(buffer) == buffer.size();
+    if (ok && !buffer.isEmpty()) ok = WriteWhole(stream, buffer);
     if (replaced.ReplacedCharacters > 0)
         LogFileAdd(
             QStringLiteral("SaveToStream"),
