@@ -259,8 +259,10 @@ void TViewerServer::NewViewer() {
         QWebSocket* ws = FWebSockets->nextPendingConnection();
         if (!ws) break;
         // The handshake is over: this connection no longer counts as one.
+        QTcpSocket* tcp = nullptr;
         for (auto h = FHandshakes.begin(); h != FHandshakes.end(); ++h) {
             if (h.key()->peerPort() == ws->peerPort() && h.key()->peerAddress() == ws->peerAddress()) {
+                tcp = h.key();
                 FHandshakes.erase(h);
                 break;
             }
@@ -274,6 +276,15 @@ void TViewerServer::NewViewer() {
         }
         ws->setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
         ws->setMaxAllowedIncomingMessageSize(kMaxIncomingFrameBytes);
+        // The WebSocket answers every ping by itself, whether or not the peer reads the pongs:
+        // what a viewer sends is taken a little at a time, and each time, what it has left
+        // unread is weighed as for the captions, so a ping flood cannot pile up pongs.
+        ws->setReadBufferSize(kReadBufferBytes);
+        if (tcp)
+            connect(tcp, &QTcpSocket::readyRead, this, [this, ws] {
+                if (FViewers.contains(ws) && ws->bytesToWrite() > kMaxUnsentBytes)
+                    DropViewer(ws, QStringLiteral("fell behind"));
+            });
         TViewer v;
         v.AskedLanguage = ViewerHttp::QueryValue(ws->requestUrl().query(QUrl::FullyEncoded).toLatin1(), "lang");
         v.Language = LanguageIndex(v.AskedLanguage);
@@ -415,6 +426,8 @@ void TViewerServer::CheckTimeouts() {
     for (auto it = FViewers.begin(); it != FViewers.end(); ++it) {
         if (now - it->LastHeard > kViewerSilenceMs) {
             silent.append(it.key());
+        } else if (it.key()->bytesToWrite() > kMaxUnsentBytes) {
+            toDrop.append(it.key());
         } else if (now - it->LastPing >= kPingIntervalMs) {
             it->LastPing = now;
             it.key()->ping();
