@@ -18,6 +18,7 @@
 #include "support/Settings.h"
 
 #include <QNetworkInterface>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -169,6 +170,7 @@ class THostileTarget : public TCueTarget {
 public:
     std::vector<qint64> ActedUs = std::vector<qint64>(kGoodCues + 1, -1);
     qint64 Other = 0;
+    std::function<void(int)> OnCue; // sees every cue number and selected line, when set
 
     bool IsShowMode() const override { return true; }
     void ShowCueByNumber(int, int, int cue, bool) override { Acted(cue); }
@@ -183,6 +185,7 @@ public:
     void LoadScriptFile(const QString&) override { ++Other; }
 
     void Acted(int cue) {
+        if (OnCue) OnCue(cue);
         if (cue >= 1 && cue <= kGoodCues && ActedUs[size_t(cue)] < 0)
             ActedUs[size_t(cue)] = NowUs();
         else
@@ -404,6 +407,54 @@ private slots:
         FViewer.reset();
         FSync.reset();
         FInputs.reset();
+    }
+
+    // A burst of datagrams already waiting in the socket when the event loop comes round: a
+    // timer started as the first one is handled must fire before the last one is, so a flood
+    // that never lets the queue empty cannot hold the other inputs and the timers; and every
+    // datagram of the burst is still handled, in order.
+    void BurstsLeaveTheEventLoopATurn_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("osc") << "osc";
+        QTest::newRow("art-net") << "art-net";
+        QTest::newRow("sync") << "sync";
+    }
+    void BurstsLeaveTheEventLoopATurn() {
+        QFETCH(QString, input);
+        constexpr int kBurst = 100; // several events' worth, and room for all in the socket
+        QVERIFY(kBurst > 2 * TOscNode::kMaxDatagramsPerEvent && kBurst > 2 * TArtNetNode::kMaxDatagramsPerEvent &&
+                kBurst > 2 * TShowSyncBackup::kMaxDatagramsPerEvent);
+        QList<int> handled;
+        int handledWhenTimerFired = -1;
+        auto onCue = [&](int cue) {
+            if (handled.isEmpty())
+                QTimer::singleShot(0, this, [&] { handledWhenTimerFired = int(handled.size()); });
+            handled << cue;
+        };
+        // The sync backup selects rows; the cue inputs go through the target.
+        const QMetaObject::Connection sync =
+            connect(FSync.get(), &TShowSyncBackup::cueReceived, this, [&](int row) { onCue(row); });
+        FTarget.OnCue = onCue;
+        const int fd = UdpSocket();
+        for (int i = 1; i <= kBurst; ++i) {
+            if (input == "osc")
+                QVERIFY(SendTo(fd, Osc::kPort, OscLine(kGoodCues + i)));
+            else if (input == "art-net")
+                QVERIFY(SendTo(fd, ArtNet::kPort, ArtDmxCue(kGoodCues + i)));
+            else
+                QVERIFY(SendTo(fd, ShowSync::kSyncPort, ShowSync::SyncMessage(kGoodCues + i)));
+        }
+        ::close(fd);
+        QList<int> expected;
+        for (int i = 1; i <= kBurst; ++i)
+            expected << kGoodCues + i;
+        QTRY_COMPARE(handled, expected);
+        FTarget.OnCue = nullptr;
+        disconnect(sync);
+        qInfo("%s: %d of a burst of %d handled before a timer had its turn", qPrintable(input),
+              handledWhenTimerFired, kBurst);
+        QVERIFY(handledWhenTimerFired >= 1);
+        QVERIFY(handledWhenTimerFired < kBurst);
     }
 
     void GoodCuesGoOnAndMemoryStaysBounded_data() {
