@@ -33,8 +33,10 @@ public:
     static constexpr qint64 kMaxUnsentReplies = 4 * 1024;
     static constexpr int kSendBufferBytes = 16 * 1024;
     // What one client's receive event takes in at most: a client flooding frames is handled a
-    // piece per turn of the event loop, so the other inputs and the timers keep their turn.
-    static constexpr qint64 kReadBufferBytes = 4 * 1024;
+    // piece per turn of the event loop, so the other inputs and the timers keep their turn, even
+    // with every client flooding. A whole command (a 254-byte argument and its framing) fits;
+    // longer frames are put together over several reads as before.
+    static constexpr qint64 kReadBufferBytes = 512;
     static inline const QString kOpenFailedMessage =
         QStringLiteral("Unable to open Remote Control Socket, has another program got it open already?");
 

@@ -174,9 +174,15 @@ public:
 
     bool IsShowMode() const override { return true; }
     void ShowCueByNumber(int, int, int cue, bool) override { Acted(cue); }
+    THostileTarget() {
+        for (int row = 0; row <= kScriptLines; ++row) {
+            FLines << QString::number(row);
+            FCues << QStringLiteral("cue %1").arg(row);
+        }
+    }
     int RowCount() const override { return kScriptLines + 1; }
-    QString LineCell(int row) const override { return QString::number(row); }
-    QString CueCell(int row) const override { return QStringLiteral("cue %1").arg(row); }
+    QString LineCell(int row) const override { return FLines.at(row); }
+    QString CueCell(int row) const override { return FCues.at(row); }
     void SelectRow(int row) override { FSelected = row; }
     void GridRightArrowPress() override { Acted(FSelected); }
     void MainWindowKeyPress(Qt::Key, Qt::KeyboardModifiers) override { ++Other; }
@@ -194,6 +200,7 @@ public:
 
 private:
     int FSelected = -1;
+    QStringList FLines, FCues;
 };
 
 struct TAttackStats {
@@ -214,31 +221,35 @@ TAttack UdpFlood(quint16 port, QByteArray datagram) {
     };
 }
 
-// Remote control: frames whose LINE matches no line (every one walks the whole script), sent as
-// fast as the station takes them; the ACKs are read, so the client is never cut off for that.
-TAttack RemoteFrameFlood() {
-    return [](const std::atomic<bool>& stop, TAttackStats& stats) {
+// Remote control: Count clients sending Frame as fast as the station takes it; the ACKs are
+// read, so no client is cut off for leaving them.
+TAttack RemoteFrameFlood(int count, QByteArray frame) {
+    return [count, frame](const std::atomic<bool>& stop, TAttackStats& stats) {
         QByteArray burst;
         while (burst.size() < 64 * 1024)
-            burst += "\x02LINE999999\x04";
+            burst += frame;
         char sink[64 * 1024];
-        int fd = -1;
+        std::vector<int> fds(size_t(count), -1);
         while (!stop) {
-            if (fd < 0) {
-                fd = TcpConnect(Remote::kPort);
-                ++stats.Connections;
+            std::vector<pollfd> polls;
+            for (int& fd : fds) {
+                if (fd < 0) {
+                    fd = TcpConnect(Remote::kPort);
+                    ++stats.Connections;
+                }
+                while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+                }
+                if (!SendSome(fd, burst, stats.Bytes) || !StillOpen(fd)) {
+                    ::close(fd);
+                    fd = -1;
+                    continue;
+                }
+                polls.push_back({fd, POLLIN | POLLOUT, 0});
             }
-            while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
-            }
-            if (!SendSome(fd, burst, stats.Bytes) || !StillOpen(fd)) {
-                ::close(fd);
-                fd = -1;
-                continue;
-            }
-            pollfd p{fd, POLLIN | POLLOUT, 0};
-            ::poll(&p, 1, 10);
+            ::poll(polls.data(), polls.size(), 10);
         }
-        if (fd >= 0) ::close(fd);
+        for (const int fd : fds)
+            if (fd >= 0) ::close(fd);
     };
 }
 
@@ -368,7 +379,13 @@ class TestHostilePeers : public QObject {
         QByteArray cueName("/cue\0\0\0\0,s\0\0", 12);
         cueName += "no such cue at all";
         cueName += QByteArray(4 - cueName.size() % 4, '\0');
-        if (name == "remote frame flood") return RemoteFrameFlood();
+        // A LINE that matches no line walks the whole script; the empty frame is the shortest
+        // that is acknowledged.
+        if (name == "remote frame flood") return RemoteFrameFlood(1, "\x02LINE999999\x04");
+        if (name == "remote frame flood, every client")
+            return RemoteFrameFlood(TRemoteControlServer::kMaxClients, "\x02LINE999999\x04");
+        if (name == "remote empty frames, every client")
+            return RemoteFrameFlood(TRemoteControlServer::kMaxClients, "\x02\x04");
         if (name == "remote slow reader") return RemoteSlowReader();
         if (name == "remote half-open") return HalfOpenConnections(Remote::kPort, 64, "\x02TEXThalf a fr");
         if (name == "osc flood") return UdpFlood(Osc::kPort, cueName);
@@ -461,6 +478,8 @@ private slots:
         QTest::addColumn<QString>("attack");
         QTest::addColumn<QString>("good"); // the input the good peer uses
         QTest::newRow("remote control: frame flood") << "remote frame flood" << "osc";
+        QTest::newRow("remote control: frame flood, every client") << "remote frame flood, every client" << "osc";
+        QTest::newRow("remote control: empty frames, every client") << "remote empty frames, every client" << "osc";
         QTest::newRow("remote control: slow reader") << "remote slow reader" << "osc";
         QTest::newRow("remote control: half-open") << "remote half-open" << "osc";
         QTest::newRow("osc: flood") << "osc flood" << "remote";
