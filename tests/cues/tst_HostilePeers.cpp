@@ -13,18 +13,18 @@
 // The figures are printed (qInfo) for every attack.
 #include "cues/CueInputs.h"
 #include "cues/CueTarget.h"
-#include "show/ShowSync.h"
 #include "outputs/viewer/ViewerHost.h"
+#include "show/ShowSync.h"
 #include "support/Settings.h"
 
 #include <QNetworkInterface>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -44,9 +44,14 @@
 namespace {
 
 constexpr quint16 kViewerPort = 8080;
-constexpr int kScriptLines = 2000;  // a long show: finding a line walks many rows
-constexpr int kGoodCues = 60;       // sent by the good peer, one every kGoodIntervalMs
+constexpr int kScriptLines = 2000; // a long show: finding a line walks many rows
+constexpr int kGoodCues = 60;      // sent by the good peer, one every kGoodIntervalMs
 constexpr int kGoodIntervalMs = 50;
+// Generous bounds: a held event loop shows as seconds (as long as the flood lasts), a stray
+// buffer as hundreds of MB (the floods below push that much or more); what the station may keep
+// by design is far below it (remote control: 32 clients of at most 64 KiB of frame and 4 KiB of
+// replies each; the viewers here: 20 flooding viewers of at most 256 KiB unsent and 16 KiB read
+// each, 256 waiting requests of at most 8 KiB each and one answer).
 constexpr qint64 kWorstDelayBoundMs = 1000;
 constexpr qint64 kMemoryGrowthBoundKiB = 64 * 1024;
 // Cue numbers and rows the attackers use; the good peer's are 1 .. kGoodCues.
@@ -357,6 +362,7 @@ TAttack ViewerPingFlood(int count) {
                         answer += QByteArray(buf, int(n));
                     }
                 }
+                fprintf(stderr, "ANSWER %s\n", answer.left(40).replace("\r\n", " ").constData());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -439,7 +445,8 @@ private slots:
     void BurstsLeaveTheEventLoopATurn() {
         QFETCH(QString, input);
         constexpr int kBurst = 100; // several events' worth, and room for all in the socket
-        QVERIFY(kBurst > 2 * TOscNode::kMaxDatagramsPerEvent && kBurst > 2 * TArtNetNode::kMaxDatagramsPerEvent &&
+        QVERIFY(kBurst > 2 * TOscNode::kMaxDatagramsPerEvent &&
+                kBurst > 2 * TArtNetNode::kMaxDatagramsPerEvent &&
                 kBurst > 2 * TShowSyncBackup::kMaxDatagramsPerEvent);
         QList<int> handled;
         int handledWhenTimerFired = -1;
@@ -477,25 +484,37 @@ private slots:
     void GoodCuesGoOnAndMemoryStaysBounded_data() {
         QTest::addColumn<QString>("attack");
         QTest::addColumn<QString>("good"); // the input the good peer uses
-        QTest::newRow("remote control: frame flood") << "remote frame flood" << "osc";
-        QTest::newRow("remote control: frame flood, every client") << "remote frame flood, every client" << "osc";
-        QTest::newRow("remote control: empty frames, every client") << "remote empty frames, every client" << "osc";
-        QTest::newRow("remote control: slow reader") << "remote slow reader" << "osc";
-        QTest::newRow("remote control: half-open") << "remote half-open" << "osc";
-        QTest::newRow("osc: flood") << "osc flood" << "remote";
-        QTest::newRow("art-net: poll flood") << "art-net poll flood" << "osc";
-        QTest::newRow("art-net: dmx flood") << "art-net dmx flood" << "remote";
-        QTest::newRow("sync: flood") << "sync flood" << "osc";
-        QTest::newRow("viewer: half-open") << "viewer half-open" << "osc";
-        QTest::newRow("viewer: slow readers") << "viewer slow readers" << "osc";
-        QTest::newRow("viewer: ping flood") << "viewer ping flood" << "osc";
+        QTest::newRow("remote control: frame flood") << "remote frame flood"
+                                                     << "osc";
+        QTest::newRow("remote control: frame flood, every client") << "remote frame flood, every client"
+                                                                   << "osc";
+        QTest::newRow("remote control: empty frames, every client") << "remote empty frames, every client"
+                                                                    << "osc";
+        QTest::newRow("remote control: slow reader") << "remote slow reader"
+                                                     << "osc";
+        QTest::newRow("remote control: half-open") << "remote half-open"
+                                                   << "osc";
+        QTest::newRow("osc: flood") << "osc flood"
+                                    << "remote";
+        QTest::newRow("art-net: poll flood") << "art-net poll flood"
+                                             << "osc";
+        QTest::newRow("art-net: dmx flood") << "art-net dmx flood"
+                                            << "remote";
+        QTest::newRow("sync: flood") << "sync flood"
+                                     << "osc";
+        QTest::newRow("viewer: half-open") << "viewer half-open"
+                                           << "osc";
+        QTest::newRow("viewer: slow readers") << "viewer slow readers"
+                                              << "osc";
+        QTest::newRow("viewer: ping flood") << "viewer ping flood"
+                                            << "osc";
     }
     void GoodCuesGoOnAndMemoryStaysBounded() {
         QFETCH(QString, attack);
         QFETCH(QString, good);
         FTarget.ActedUs.assign(kGoodCues + 1, -1);
-        FTarget.Other = 0;
         QTest::qWait(200); // what earlier attacks left behind is cleared away
+        FTarget.Other = 0;
         const TAttack run = AttackFor(attack);
         QVERIFY(run);
 
@@ -511,6 +530,8 @@ private slots:
             }
         });
 
+        const quint64 droppedBefore = FViewer->DroppedCount();
+        const quint64 refusedBefore = FViewer->RefusedCount();
         std::atomic<bool> stopAttack{false};
         TAttackStats stats;
         std::thread attacker([&] { run(stopAttack, stats); });
@@ -541,7 +562,8 @@ private slots:
             stopAttack = true;
         });
         auto allActed = [&] {
-            return std::all_of(FTarget.ActedUs.begin() + 1, FTarget.ActedUs.end(), [](qint64 t) { return t >= 0; });
+            return std::all_of(FTarget.ActedUs.begin() + 1, FTarget.ActedUs.end(),
+                               [](qint64 t) { return t >= 0; });
         };
         int maxRemoteClients = 0;
         (void)QTest::qWaitFor(
@@ -575,14 +597,18 @@ private slots:
         const qint64 medianUs = delays.empty() ? -1 : delays[delays.size() / 2];
         qInfo("%s: good cues via %s: %d of %d acted on, delay median %.1f ms, worst %.1f ms; attacker sent "
               "%.1f MB over %lld connections; RSS %lld KiB before, peak +%lld KiB, at the end +%lld KiB; "
-              "attacker's messages acted on %lld; remote clients at most %d; viewers %d, dropped %llu, refused %llu",
+              "attacker's messages acted on %lld; remote clients at most %d; viewers at the end %d, dropped "
+              "%llu, refused %llu "
+              "during the attack",
               qPrintable(attack), qPrintable(good), kGoodCues - lost, kGoodCues, medianUs / 1000.0,
               worstUs / 1000.0, stats.Bytes / 1e6, qlonglong(stats.Connections.load()), baseKiB,
-              peakKiB - baseKiB, endKiB - baseKiB, qlonglong(FTarget.Other), maxRemoteClients, FViewer->ViewerCount(),
-              qulonglong(FViewer->DroppedCount()), qulonglong(FViewer->RefusedCount()));
+              peakKiB - baseKiB, endKiB - baseKiB, qlonglong(FTarget.Other), maxRemoteClients,
+              FViewer->ViewerCount(), qulonglong(FViewer->DroppedCount() - droppedBefore),
+              qulonglong(FViewer->RefusedCount() - refusedBefore));
         QCOMPARE(sendFailures.load(), 0);
         QCOMPARE(lost, 0);
-        QVERIFY2(worstUs / 1000 < kWorstDelayBoundMs, qPrintable(QStringLiteral("worst delay %1 ms").arg(worstUs / 1000)));
+        QVERIFY2(worstUs / 1000 < kWorstDelayBoundMs,
+                 qPrintable(QStringLiteral("worst delay %1 ms").arg(worstUs / 1000)));
         QVERIFY2(peakKiB - baseKiB < kMemoryGrowthBoundKiB,
                  qPrintable(QStringLiteral("memory grew by %1 KiB").arg(peakKiB - baseKiB)));
         QVERIFY(maxRemoteClients <= TRemoteControlServer::kMaxClients + 1);
