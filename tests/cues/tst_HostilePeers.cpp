@@ -50,8 +50,8 @@ constexpr int kGoodIntervalMs = 50;
 // Generous bounds: a held event loop shows as seconds (as long as the flood lasts), a stray
 // buffer as hundreds of MB (the floods below push that much or more); what the station may keep
 // by design is far below it (remote control: 32 clients of at most 64 KiB of frame and 4 KiB of
-// replies each; the viewers here: 20 flooding viewers of at most 256 KiB unsent and 16 KiB read
-// each, 256 waiting requests of at most 8 KiB each and one answer).
+// replies each; the viewers here: 20 flooding viewers of at most 256 KiB unsent (and what one
+// read brings), 256 waiting requests of at most 8 KiB each and one answer).
 constexpr qint64 kWorstDelayBoundMs = 1000;
 constexpr qint64 kMemoryGrowthBoundKiB = 64 * 1024;
 // Cue numbers and rows the attackers use; the good peer's are 1 .. kGoodCues.

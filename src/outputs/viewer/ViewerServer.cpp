@@ -277,9 +277,8 @@ void TViewerServer::NewViewer() {
         ws->setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
         ws->setMaxAllowedIncomingMessageSize(kMaxIncomingFrameBytes);
         // The WebSocket answers every ping by itself, whether or not the peer reads the pongs:
-        // what a viewer sends is taken a little at a time, and each time, what it has left
-        // unread is weighed as for the captions, so a ping flood cannot pile up pongs.
-        ws->setReadBufferSize(kReadBufferBytes);
+        // each time a viewer sends, what it has left unread is weighed as for the captions, so
+        // a ping flood cannot pile up pongs.
         if (tcp)
             connect(tcp, &QTcpSocket::readyRead, this, [this, ws] {
                 if (FViewers.contains(ws) && ws->bytesToWrite() > kMaxUnsentBytes)
@@ -426,8 +425,6 @@ void TViewerServer::CheckTimeouts() {
     for (auto it = FViewers.begin(); it != FViewers.end(); ++it) {
         if (now - it->LastHeard > kViewerSilenceMs) {
             silent.append(it.key());
-        } else if (it.key()->bytesToWrite() > kMaxUnsentBytes) {
-            toDrop.append(it.key());
         } else if (now - it->LastPing >= kPingIntervalMs) {
             it->LastPing = now;
             it.key()->ping();

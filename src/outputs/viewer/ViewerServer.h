@@ -63,7 +63,6 @@ public:
     static constexpr int kMaxWaitingRequests = 256;
     static constexpr int kAcceptQueue = 32; // accepted, not yet taken on
     static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
-    static constexpr qint64 kReadBufferBytes = 16 * 1024; // taken from a viewer per read
     static constexpr quint64 kMaxIncomingFrameBytes = 1024;
     static constexpr int kMaxIncomingMessages = 16;
     static constexpr qint64 kPingIntervalMs = 20000;
