@@ -59,7 +59,9 @@ quint32 TArtNetNode::SystemBindIp() {
 }
 
 void TArtNetNode::ArtNetWSocketDataAvailable() {
-    while (FSocket.hasPendingDatagrams()) {
+    // A bounded number per event: under a flood the queue never empties, and the other inputs
+    // and the timers must still have their turn. What is left raises the event again.
+    for (int n = 0; n < kMaxDatagramsPerEvent && FSocket.hasPendingDatagrams(); ++n) {
         const QNetworkDatagram d = FSocket.receiveDatagram(ArtNet::kMaxDatagram);
         if (!d.isValid()) return; // a failed read drops the event
         const QByteArray data = d.data();

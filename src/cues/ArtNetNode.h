@@ -20,6 +20,8 @@ class TArtNetNode : public QObject {
 public:
     static inline const QString kOpenFailedMessage =
         QStringLiteral("Unable to open Art-Net Socket, has another program got it open already?");
+    // Datagrams handled per receive event; the rest wait for the next turn of the event loop.
+    static constexpr int kMaxDatagramsPerEvent = 32;
 
     // The listening address and port and the poll reply's destination; the defaults are the
     // program's, tests pass loopback and free ports.

@@ -26,7 +26,9 @@ bool TOscNode::Open() {
 }
 
 void TOscNode::OSCSocketDataAvailable() {
-    while (FSocket.hasPendingDatagrams()) {
+    // A bounded number per event: under a flood the queue never empties, and the other inputs
+    // and the timers must still have their turn. What is left raises the event again.
+    for (int n = 0; n < kMaxDatagramsPerEvent && FSocket.hasPendingDatagrams(); ++n) {
         const QNetworkDatagram d = FSocket.receiveDatagram(Osc::kMaxDatagram);
         if (!d.isValid()) return;
         const QByteArray data = d.data();

@@ -20,6 +20,8 @@ class TOscNode : public QObject {
 public:
     static inline const QString kOpenFailedMessage =
         QStringLiteral("Unable to open OSC Socket, has another program got it open already?");
+    // Datagrams handled per receive event; the rest wait for the next turn of the event loop.
+    static constexpr int kMaxDatagramsPerEvent = 32;
 
     TOscNode(TCueTarget& target, const TDmxControl& dmx, QHostAddress listenAddress = QHostAddress::AnyIPv4,
              quint16 listenPort = Osc::kPort, QObject* parent = nullptr);

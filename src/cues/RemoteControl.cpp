@@ -62,6 +62,7 @@ void TRemoteControlServer::RemoteSocketClientConnect() {
         // Replies are single bytes: a small kernel buffer is plenty, and a client that does not
         // read them fills it soon, so its unsent replies reach the limit below soon too.
         c->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+        c->setReadBufferSize(kReadBufferBytes);
         FClients.insert(c, Remote::TRemoteFrameAssembler());
         connect(c, &QTcpSocket::readyRead, this,
                 [this, c] { GuardedCall([&] { RemoteSocketDataAvailable(c); }); });

@@ -13,7 +13,8 @@
 // The port is open to the show network, so what a peer can make the station hold is bounded:
 // at most kMaxClients clients (further connections are closed at once), a client whose
 // unfinished frame grows past 64 KiB is disconnected, and so is one that leaves more than
-// kMaxUnsentReplies bytes of replies unread.
+// kMaxUnsentReplies bytes of replies unread. Each client's bytes are taken kReadBufferBytes at a
+// time, so no client holds up the event loop for long, however fast it sends.
 
 #include "cues/RemoteCodec.h"
 
@@ -31,6 +32,11 @@ public:
     static constexpr int kMaxClients = 32;
     static constexpr qint64 kMaxUnsentReplies = 4 * 1024;
     static constexpr int kSendBufferBytes = 16 * 1024;
+    // What one client's receive event takes in at most: a client flooding frames is handled a
+    // piece per turn of the event loop, so the other inputs and the timers keep their turn, even
+    // with every client flooding. A whole command (a 254-byte argument and its framing) fits;
+    // longer frames are put together over several reads as before.
+    static constexpr qint64 kReadBufferBytes = 512;
     static inline const QString kOpenFailedMessage =
         QStringLiteral("Unable to open Remote Control Socket, has another program got it open already?");
 

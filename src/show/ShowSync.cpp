@@ -105,7 +105,10 @@ void TShowSyncBackup::CloseSyncPort() { FSocket.reset(); }
 bool TShowSyncBackup::IsListening() const { return FSocket != nullptr; }
 
 void TShowSyncBackup::ReadPending() {
-    while (FSocket && FSocket->hasPendingDatagrams()) SyncSocketDataAvailable(FSocket->receiveDatagram().data());
+    // A bounded number per event: under a flood the queue never empties, and the cue inputs and
+    // the timers must still have their turn. What is left raises the event again.
+    for (int n = 0; n < kMaxDatagramsPerEvent && FSocket && FSocket->hasPendingDatagrams(); ++n)
+        SyncSocketDataAvailable(FSocket->receiveDatagram().data());
 }
 
 void TShowSyncBackup::SyncSocketDataAvailable(const QByteArray& datagram) {

@@ -75,6 +75,9 @@ private:
 class TShowSyncBackup : public QObject {
     Q_OBJECT
 public:
+    // Datagrams handled per receive event; the rest wait for the next turn of the event loop.
+    static constexpr int kMaxDatagramsPerEvent = 32;
+
     explicit TShowSyncBackup(QObject* parent = nullptr);
     ~TShowSyncBackup() override;
 

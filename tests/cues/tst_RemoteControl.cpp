@@ -139,6 +139,10 @@ private slots:
             << QByteArray("TEXTCaf\xe9") << QStringList{QStringLiteral("QuickTextSend Caf\u00e9")};
         QTest::newRow("CLEAR") << QByteArray("CLEAR") << QStringList{"ClearDisplayClick"};
         QTest::newRow("CLEAR with extra bytes") << QByteArray("CLEARNOW") << QStringList{"ClearDisplayClick"};
+        // Longer than the server takes in one read: still one frame, its argument cut at 254.
+        QTest::newRow("TEXT longer than one read")
+            << QByteArray("TEXT" + QByteArray(3 * TRemoteControlServer::kReadBufferBytes, 'x'))
+            << QStringList{"QuickTextSend " + QString(254, 'x')};
         QTest::newRow("LINE 12a") << QByteArray("LINE12a")
                                   << QStringList{"SelectRow 5", "GridRightArrowPress"};
         QTest::newRow("LINE without match") << QByteArray("LINE99") << QStringList{};

@@ -259,8 +259,10 @@ void TViewerServer::NewViewer() {
         QWebSocket* ws = FWebSockets->nextPendingConnection();
         if (!ws) break;
         // The handshake is over: this connection no longer counts as one.
+        QTcpSocket* tcp = nullptr;
         for (auto h = FHandshakes.begin(); h != FHandshakes.end(); ++h) {
             if (h.key()->peerPort() == ws->peerPort() && h.key()->peerAddress() == ws->peerAddress()) {
+                tcp = h.key();
                 FHandshakes.erase(h);
                 break;
             }
@@ -274,6 +276,14 @@ void TViewerServer::NewViewer() {
         }
         ws->setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
         ws->setMaxAllowedIncomingMessageSize(kMaxIncomingFrameBytes);
+        // The WebSocket answers every ping by itself, whether or not the peer reads the pongs:
+        // each time a viewer sends, what it has left unread is weighed as for the captions, so
+        // a ping flood cannot pile up pongs.
+        if (tcp)
+            connect(tcp, &QTcpSocket::readyRead, this, [this, ws] {
+                if (FViewers.contains(ws) && ws->bytesToWrite() > kMaxUnsentBytes)
+                    DropViewer(ws, QStringLiteral("fell behind"));
+            });
         TViewer v;
         v.AskedLanguage = ViewerHttp::QueryValue(ws->requestUrl().query(QUrl::FullyEncoded).toLatin1(), "lang");
         v.Language = LanguageIndex(v.AskedLanguage);

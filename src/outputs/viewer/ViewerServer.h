@@ -16,8 +16,9 @@
 //  - only "/", "/index.html", "/favicon.ico" and "/feed" exist; nothing names a file;
 //  - the number of viewers is capped (MaxViewers); a viewer over the cap is answered 503;
 //  - a viewer whose unsent data passes 256 KiB is dropped, so a slow phone holds neither memory
-//    nor the others' captions; so is one that sends frames over 1 KiB, sends more than 16
-//    messages, or has not answered a ping for 60 s.
+//    nor the others' captions (the pongs the WebSocket answers a viewer's pings with count too);
+//    so is one that sends frames over 1 KiB, sends more than 16 messages, or has not answered a
+//    ping for 60 s.
 // Time is read through the injected clock; CheckTimeouts runs from a timer (tests call it).
 
 #include "outputs/OutputMessageSet.h"
