@@ -20,13 +20,12 @@ for info in "$BUILD_DIR"/src/CMakeFiles/*_autogen.dir/AutogenInfo.json; do
   if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
 done
 cmake --build "$BUILD_DIR" -- --quiet
-supp="$PWD/tests/sanitizers"
 # A report ends the process with an error, so the test fails. Leak checking is left to the fuzz
 # runs (scripts/fuzz.sh, every input) and the soak run (scripts/soak.sh, resident memory over
 # hours): at the exit of a test process, objects Qt, GStreamer and PulseAudio keep for the whole
 # process are reported as leaks through stacks too short to tell them from ours.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:strict_string_checks=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
 ctest --output-on-failure -j2 -LE package "$@"
