@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QUrl>
+#include <algorithm>
 #include <QWebSocket>
 
 TSendCOMTCPUDP::TSendCOMTCPUDP(TClock& clock, QObject* parent) : QObject(parent), FClock(clock) {
@@ -96,6 +97,11 @@ void TSendCOMTCPUDP::Send(const QString* text, const QByteArray* raw) {
     }
 }
 
+void TSendCOMTCPUDP::KeepReadData(const QByteArray& bytes) {
+    const qsizetype room = kMaxReadData - FReadData.size();
+    if (room > 0) FReadData += bytes.first(std::min(room, bytes.size()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Serial
 
@@ -103,7 +109,7 @@ void TSendCOMTCPUDP::SendSerial(const QByteArray& bytes) {
     if (!COMport) {
         COMport = new QSerialPort(this);
         connect(COMport, &QSerialPort::readyRead, this, [this] {
-            FReadData += COMport->readAll();
+            KeepReadData(COMport->readAll());
             emit DataReceived();
         });
         connect(COMport, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
@@ -156,7 +162,7 @@ void TSendCOMTCPUDP::EnsureTcp() {
     if (TWTCPPort) return;
     TWTCPPort = new QTcpSocket(this);
     connect(TWTCPPort, &QTcpSocket::readyRead, this, [this] {
-        FReadData += TWTCPPort->readAll();
+        KeepReadData(TWTCPPort->readAll());
         emit DataReceived();
     });
     connect(TWTCPPort, &QTcpSocket::connected, this, [this] { GuardedCall([this] { TcpConnected(); }); });
@@ -325,10 +331,10 @@ void TSendCOMTCPUDP::SendUdp(const QByteArray& bytes) {
     if (!FUdp) {
         FUdp = new QUdpSocket(this);
         connect(FUdp, &QUdpSocket::readyRead, this, [this] {
-            while (FUdp->hasPendingDatagrams()) {
+            for (int i = 0; i < kMaxDatagramsPerEvent && FUdp->hasPendingDatagrams(); ++i) {
                 QByteArray d(static_cast<int>(qMax<qint64>(0, FUdp->pendingDatagramSize())), '\0');
                 const qint64 n = FUdp->readDatagram(d.data(), d.size());
-                if (n > 0) FReadData += d.left(static_cast<int>(n));
+                if (n > 0) KeepReadData(d.left(static_cast<int>(n)));
             }
             emit DataReceived();
         });
@@ -385,7 +391,7 @@ void TSendCOMTCPUDP::SendWebSocket(const QString* text, const QByteArray* raw) {
                     GuardedCall([this] { WebSocketFailed(WebSocket->errorString()); });
                 });
         connect(WebSocket, &QWebSocket::textMessageReceived, this, [this](const QString& m) {
-            FReadData += m.toUtf8();
+            KeepReadData(m.toUtf8());
             emit DataReceived();
         });
     }

@@ -48,6 +48,13 @@ public:
     // 2048 x 1024 pixels.
     static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
+    // What a peer sends back is kept only up to this much (the answers to the start-up queries
+    // are a few hundred bytes); the rest is read and thrown away, so a peer that talks all show
+    // long costs no memory. A UDP socket takes at most kMaxDatagramsPerEvent datagrams per
+    // event, so a flood leaves the other sockets and the timers their turn.
+    static constexpr qsizetype kMaxReadData = 64 * 1024;
+    static constexpr int kMaxDatagramsPerEvent = 32;
+
     explicit TSendCOMTCPUDP(TClock& clock, QObject* parent = nullptr);
     ~TSendCOMTCPUDP() override;
 
@@ -60,7 +67,8 @@ public:
     QString FUDPPort;
     QString FWEBSocketURL;
     QString FSendData;    // kept for the record; not used for sending
-    QByteArray FReadData; // everything received since it was last cleared, in arrival order
+    QByteArray FReadData; // what was received since it was last cleared, in arrival order,
+                          // up to kMaxReadData bytes
     QString FSentData;    // the last text given to send
     int FTag = 0;         // the language index whose message this slot sends
 
@@ -137,6 +145,7 @@ private:
         bool Text = false; // WebSocket: a text message rather than a binary one
     };
     void Send(const QString* text, const QByteArray* raw);
+    void KeepReadData(const QByteArray& bytes);
     void SendSerial(const QByteArray& bytes);
     void SendTcp(const QByteArray& bytes);
     void SendUdp(const QByteArray& bytes);

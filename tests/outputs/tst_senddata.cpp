@@ -51,6 +51,7 @@ private slots:
     void TcpEncodingByPort();
     void TcpChangedPortReconnects();
     void TcpReplyAppendsToReadData();
+    void PeersThatTalkAllShowKeepOnlyTheStartOfWhatTheySend();
     void TcpRefusedFailsAndDrops();
     void TcpSilentPeerDropsAfterFiveSeconds();
     void UdpSendsCp1252Datagram();
@@ -130,6 +131,53 @@ void TstSendData::TcpReplyAppendsToReadData() {
     sink.FSockets[0]->write("\rH64");
     QTRY_COMPARE(t.FReadData, QByteArray("\rW352\rH64"));
     QVERIFY(received.count() >= 2);
+}
+
+// Whatever a peer sends back is read, so its socket never backs up, but only the start of it is
+// kept: a display that talks all show long, or a hostile peer, costs no memory.
+void TstSendData::PeersThatTalkAllShowKeepOnlyTheStartOfWhatTheySend() {
+    TSystemClock clock;
+    QByteArray flood(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < flood.size(); ++i)
+        flood[i] = char('a' + i % 26);
+
+    TTcpSink sink;
+    TSendCOMTCPUDP tcp(clock);
+    tcp.FTCPAddress = "127.0.0.1";
+    tcp.FTCPPort = QString::number(sink.Port());
+    tcp.SetSendData("GI");
+    QTRY_COMPARE(sink.All(), QByteArray("GI"));
+    sink.FSockets[0]->write(flood);
+    QTRY_VERIFY_WITH_TIMEOUT(sink.FSockets[0]->bytesToWrite() == 0, 20000);
+    sink.FSockets[0]->write("end");
+    QTRY_VERIFY(tcp.FReadData.size() == TSendCOMTCPUDP::kMaxReadData);
+    QCOMPARE(tcp.FReadData, flood.first(TSendCOMTCPUDP::kMaxReadData));
+    tcp.SetSendData("still sending");
+    QTRY_COMPARE(sink.All(), QByteArray("GIstill sending"));
+
+    // UDP: a burst larger than one event's share arrives whole and in order...
+    TUdpSink udpSink;
+    TSendCOMTCPUDP udp(clock);
+    udp.FUDPAddress = "127.0.0.1";
+    udp.FUDPPort = QString::number(udpSink.Port());
+    udp.SetSendData("?");
+    QTRY_COMPARE(udpSink.FDatagrams.size(), 1);
+    QByteArray burst;
+    for (int i = 0; i < 4 * TSendCOMTCPUDP::kMaxDatagramsPerEvent; ++i) {
+        const QByteArray d = QByteArray::number(1000 + i);
+        burst += d;
+        udpSink.FSocket.writeDatagram(d, udpSink.FFrom, udpSink.FFromPort);
+    }
+    QTRY_COMPARE(udp.FReadData, burst);
+    // ...and a stream of datagrams is kept only up to the bound.
+    udp.FReadData.clear();
+    const QByteArray chunk = flood.first(8000);
+    for (int i = 0; i < 200; ++i) {
+        udpSink.FSocket.writeDatagram(chunk, udpSink.FFrom, udpSink.FFromPort);
+        if (i % 16 == 15) QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(udp.FReadData.size() == TSendCOMTCPUDP::kMaxReadData);
+    QVERIFY(udp.FReadData.startsWith(chunk));
 }
 
 void TstSendData::TcpRefusedFailsAndDrops() {
