@@ -54,6 +54,13 @@ constexpr int kGoodIntervalMs = 50;
 // read brings), 256 waiting requests of at most 8 KiB each and one answer).
 constexpr qint64 kWorstDelayBoundMs = 1000;
 constexpr qint64 kMemoryGrowthBoundKiB = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// With AddressSanitizer, freed memory waits in its quarantine before it is used again, so the
+// process's resident memory no longer tells what the station keeps: the plain build checks it.
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
 // Cue numbers and rows the attackers use; the good peer's are 1 .. kGoodCues.
 constexpr int kAttackCue = 60000;
 
@@ -609,8 +616,9 @@ private slots:
         QCOMPARE(lost, 0);
         QVERIFY2(worstUs / 1000 < kWorstDelayBoundMs,
                  qPrintable(QStringLiteral("worst delay %1 ms").arg(worstUs / 1000)));
-        QVERIFY2(peakKiB - baseKiB < kMemoryGrowthBoundKiB,
-                 qPrintable(QStringLiteral("memory grew by %1 KiB").arg(peakKiB - baseKiB)));
+        if (kResidentMemoryTells)
+            QVERIFY2(peakKiB - baseKiB < kMemoryGrowthBoundKiB,
+                     qPrintable(QStringLiteral("memory grew by %1 KiB").arg(peakKiB - baseKiB)));
         QVERIFY(maxRemoteClients <= TRemoteControlServer::kMaxClients + 1);
     }
 };

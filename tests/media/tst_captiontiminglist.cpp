@@ -205,7 +205,7 @@ private slots:
                                            "39\0"
                                            "extra\0"
                                            "more\x01",
-                                           22);
+                                           20);
         QCOMPARE(CaptionTimingFile::Read(wide).Rows->value(0), (QStringList{"1.5", "2", "39"}));
         const QByteArray narrow("7.7\x01", 4);
         QCOMPARE(CaptionTimingFile::Read(narrow).Rows->value(0), (QStringList{"7.7", "", ""}));
