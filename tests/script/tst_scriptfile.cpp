@@ -189,19 +189,25 @@ private slots:
                  qPrintable(QString::number(s.StoredCellCount())));
     }
 
-    // The program writes tables wider than the 24 columns a new language may take: the
-    // older-layout upgrade adds two columns to a 24-column file. Such a file reads back whole.
-    void aScriptWiderThanTheLanguageLimitReadsBackWhole() {
+    // A file in the older layout (no CUE or Timing column), `columns` wide: one line, "Hello" in
+    // Caption and "text N" in each language column N.
+    static QByteArray OlderLayoutFile(int columns) {
         QStringList header{"Line", "Justification", "Bright", "Speed", "Caption"};
         QStringList line{"1", "Left", "100", "fast", "Hello"};
-        for (int c = header.size(); c < CaptionScript::kMaxColumns; ++c) {
+        for (int c = header.size(); c < columns; ++c) {
             header << QStringLiteral("Lang%1").arg(c);
             line << QStringLiteral("text %1").arg(c);
         }
         CaptionScript older;
         FillScript(older, {header, line});
+        return Save(older);
+    }
+
+    // The program writes tables wider than the 24 columns a new language may take: the
+    // older-layout upgrade adds two columns to a 24-column file. Such a file reads back whole.
+    void aScriptWiderThanTheLanguageLimitReadsBackWhole() {
         CaptionScript upgraded;
-        QVERIFY(LoadBytes(upgraded, Save(older)));
+        QVERIFY(LoadBytes(upgraded, OlderLayoutFile(CaptionScript::kMaxColumns)));
         QCOMPARE(upgraded.ColCount(), CaptionScript::kMaxColumns + 2);
         QCOMPARE(upgraded.Cell(upgraded.ColCount() - 1, 1),
                  QStringLiteral("text %1").arg(CaptionScript::kMaxColumns - 1));
@@ -217,16 +223,8 @@ private slots:
     // An older-layout file already at the read limit: the upgrade's two columns would take it past
     // the limit, so the table is cut at the limit when loaded and what is saved reads back whole.
     void anOlderScriptAtTheColumnLimitReadsBackAsLoaded() {
-        QStringList header{"Line", "Justification", "Bright", "Speed", "Caption"};
-        QStringList line{"1", "Left", "100", "fast", "Hello"};
-        for (int c = header.size(); c < ScriptFile::kMaxReadColumns; ++c) {
-            header << QStringLiteral("Lang%1").arg(c);
-            line << QStringLiteral("text %1").arg(c);
-        }
-        CaptionScript older;
-        FillScript(older, {header, line});
         CaptionScript upgraded;
-        QVERIFY(LoadBytes(upgraded, Save(older)));
+        QVERIFY(LoadBytes(upgraded, OlderLayoutFile(ScriptFile::kMaxReadColumns)));
         QCOMPARE(upgraded.ColCount(), ScriptFile::kMaxReadColumns);
         QCOMPARE(upgraded.Cell(CaptionScript::ColCaption, 1), QString("Hello"));
         QCOMPARE(upgraded.Cell(upgraded.ColCount() - 1, 1),
