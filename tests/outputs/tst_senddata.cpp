@@ -167,6 +167,9 @@ void TstSendData::PeersThatTalkAllShowKeepOnlyTheStartOfWhatTheySend() {
         const QByteArray d = QByteArray::number(1000 + i);
         burst += d;
         udpSink.FSocket.writeDatagram(d, udpSink.FFrom, udpSink.FFromPort);
+        // Twice one event's share waits at a time; the socket's receive buffer holds that much.
+        if (i % (2 * TSendCOMTCPUDP::kMaxDatagramsPerEvent) == 2 * TSendCOMTCPUDP::kMaxDatagramsPerEvent - 1)
+            QCoreApplication::processEvents();
     }
     QTRY_COMPARE(udp.FReadData, burst);
     // ...and a stream of datagrams is kept only up to the bound.
