@@ -6,20 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  # -O1 with line tables only: quicker to build than the plain build, and reports still name
-  # the file and line.
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANTA_SANITIZE=ON \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
-else
-  cmake -S . -B "$BUILD_DIR" >/dev/null
-fi
-for info in "$BUILD_DIR"/src/CMakeFiles/*_autogen.dir/AutogenInfo.json; do
-  [ -f "$info" ] || continue
-  stamp="$BUILD_DIR/src/$(basename "$(dirname "$info")" .dir)/timestamp"
-  if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
-done
-cmake --build "$BUILD_DIR" -- --quiet
+# -O1 with line tables only: quicker to build than the plain build, and reports still name the
+# file and line.
+BUILD_DIR=$BUILD_DIR bash scripts/build.sh -DLUMIVANTA_SANITIZE=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 # A report ends the process with an error, so the test fails. Leak checking is left to the fuzz
 # runs (scripts/fuzz.sh, every input) and the soak run (scripts/soak.sh, resident memory over
 # hours): at the exit of a test process, objects Qt, GStreamer and PulseAudio keep for the whole
